@@ -1,0 +1,83 @@
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "src/CubeField.h"
+
+namespace {
+
+constexpr int kCapacity = 5000;
+
+std::vector<InstanceMatrices> run(const CubeFieldObject& o, float t, int& count,
+                                  const glm::mat4& view = glm::mat4(1.0f)) {
+    std::vector<InstanceMatrices> out(kCapacity);
+    count = computeCubeField(o, t, kCapacity, view, out.data(), kCapacity);
+    return out;
+}
+
+CubeFieldObject unitObject(int model) {
+    CubeFieldObject o;
+    o.model = model;
+    o.scale = glm::vec3(1.0f);
+    o.rot = glm::quat(0.0f, 0.0f, 1.0f, 0.0f); // w = 0 radians about y
+    return o;
+}
+
+TEST(CubeField, PatternOneStartsFromTheShiftedPhaseAtTimeZero) {
+    int count = 0;
+    auto out = run(unitObject(1), 0.0f, count);
+    EXPECT_EQ(count, 2000);
+    const float s = float(std::sin(100.0)) * 0.01f + 0.1f;
+    const glm::vec3 p(float(std::cos(100.0)) * 0.999f - 0.5f, float(std::sin(0.1)) * 0.999f + 4.95f, 0.115f);
+    // With no base transform and T = 0 the rotation is 0: translate then scale.
+    const glm::mat4 expected = glm::scale(glm::translate(glm::mat4(1.0f), p), glm::vec3(s));
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(out[0].modelMatrix[c][r], expected[c][r], 1e-5f) << c << "," << r;
+}
+
+TEST(CubeField, PatternThreeLaysRowsOfOneHundredSixty) {
+    int count = 0;
+    auto out = run(unitObject(3), 0.0f, count);
+    EXPECT_EQ(count, kCapacity); // asks for 8000, the buffer holds 5000
+    EXPECT_FLOAT_EQ(out[0].modelMatrix[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(out[0].modelMatrix[3].y, 1.0f);
+    EXPECT_FLOAT_EQ(out[159].modelMatrix[3].x, 239.5f);
+    EXPECT_FLOAT_EQ(out[160].modelMatrix[3].x, 1.0f);
+    EXPECT_FLOAT_EQ(out[160].modelMatrix[3].y, 2.0f);
+}
+
+TEST(CubeField, OtherModelsRepeatTheBaseMatrixAndNormalsFollowTheCamera) {
+    CubeFieldObject o;
+    o.model = 7;
+    o.pos = {1, 2, 3};
+    o.scale = {2, 2, 2};
+    o.rot = glm::quat(1.5707964f, 0.0f, 0.0f, 1.0f); // w = pi/2 radians about z
+    int count = 0;
+    const glm::mat4 view = glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, -5));
+    auto out = run(o, 3.0f, count, view);
+    const glm::mat4 base = glm::translate(
+        glm::rotate(glm::scale(glm::mat4(1.0f), o.scale), 1.5707964f, glm::vec3(0, 0, 1)), o.pos);
+    EXPECT_EQ(count, kCapacity);
+    for (int i : {0, 1234, kCapacity - 1})
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r)
+                EXPECT_NEAR(out[size_t(i)].modelMatrix[c][r], base[c][r], 1e-5f);
+    int count2 = 0;
+    auto turned = run(o, 3.0f, count2, glm::rotate(glm::mat4(1.0f), 0.5f, glm::vec3(0, 1, 0)));
+    EXPECT_NE(turned[0].normalMatrix, out[0].normalMatrix);
+}
+
+TEST(CubeField, ZeroAxisMeansNoRotation) {
+    CubeFieldObject o;
+    o.model = 9;
+    o.scale = {1, 1, 1};
+    o.rot = glm::quat(1.0f, 0.0f, 0.0f, 0.0f); // identity quaternion: no axis
+    int count = 0;
+    auto out = run(o, 0.0f, count);
+    EXPECT_EQ(out[0].modelMatrix, glm::mat4(1.0f));
+}
+
+} // namespace
