@@ -1,0 +1,206 @@
+#pragma once
+// The show and its editor: one application object that owns the whole state. Its member
+// functions are split over the src/*.cpp files by concern.
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "kit/app/App.h"
+#include "kit/geom/Camera.h"
+#include "kit/gl/Batch.h"
+#include "kit/gl/Buffer.h"
+#include "kit/gl/Fbo.h"
+#include "kit/gl/GlslProg.h"
+#include "kit/gl/Texture.h"
+#include "kit/gl/VboMesh.h"
+#include "kit/geom/TriMesh.h"
+#include "kit/params/Params.h"
+#include "src/GpuRecords.h"
+#include "src/timeline/Keyframe.h"
+#include "src/timeline/TimelineFile.h"
+
+class ModelScene;
+struct FSOUND_STREAM;
+namespace kit::audio {
+class BufferPlayerNode;
+}
+
+using bl::dataGUI;
+using bl::SceneObjectKey;
+
+// The show's tracks, played one after the other; ".ogg" names the music, ".xml" the timeline.
+extern const std::array<std::string, 2> trackNames;
+extern int trackIndex;
+// The timeline header of the current track.
+extern bl::Scene scene;
+
+class BrightloomEngineApp : public kit::app::AppBase {
+  public:
+    BrightloomEngineApp();
+    ~BrightloomEngineApp() override;
+
+    void setup() override;
+    void update() override;
+    void draw() override;
+    void mouseDown(kit::app::MouseEvent event) override;
+    void mouseUp(kit::app::MouseEvent event) override;
+    void mouseDrag(kit::app::MouseEvent event) override;
+    void keyDown(kit::app::KeyEvent event) override;
+    void resize() override;
+
+    // --- start-up (Startup.cpp)
+    void initContent();
+
+    // --- timeline (Timeline.cpp)
+    void fillDefaultKeyframes();
+    void loadTimeline(const std::string& name);
+    void saveTimeline();
+    void syncKeyframeToMusic();
+
+    // --- control panel and its buttons (ControlPanel.cpp, Buttons.cpp)
+    void buildControlPanel();
+    void onInsertKeyframe();
+    void onRemoveKeyframe();
+    void onSecondUp();
+    void onSecondDown();
+    void onHundredthUp();
+    void onHundredthDown();
+    void onNextKeyframe();
+    void onPreviousKeyframe();
+    void onSaveKeyframe();
+    void onSaveToNextKeyframe();
+    void onSaveToPreviousKeyframe();
+    void onSaveTimeline();
+    void onScreenShot();
+    void onQuit();
+    void screenShot();
+
+    // --- renderer set-up (Batches.cpp, RenderTargets.cpp, Uniforms.cpp)
+    void createBatches();
+    void loadRoomMeshes();
+    void setUniforms();
+
+    // --- frame (FrameGeometry.cpp, FrameLighting.cpp, FramePost.cpp, Overlay.cpp, CubeFieldUpdate.cpp)
+    void updateInstanceTransforms(float t, int objectIndex);
+
+    // ---------------------------------------------------------------- state
+    // Show runtime and editor
+    std::array<std::shared_ptr<ModelScene>, 10> mModelScenes;
+    FSOUND_STREAM* mStream = nullptr;
+    bool mSeekDragging = false;
+    float mAnimSpeed = 1.0f;
+    float mAnimOffset = 0.0f; // milliseconds
+    int mCharacterModel = 0;
+    float mGlobalTime = 0.0f;
+    float mTime = 0.0f;
+    float mStreamLengthMs = 0.0f;
+    float mStreamProgress = 0.0f;
+    int mTrackAdvances = 0;
+    std::shared_ptr<kit::audio::BufferPlayerNode> mAudioPlayer;
+    dataGUI mCurrentKeyframe;
+    int mKeyframeIndex = 0;
+    std::string mKeyframeStatus;
+    std::array<dataGUI, 2> mDefaultKeyframes;
+    std::vector<dataGUI> mKeyframes;
+    float mSegmentProgress = 0.0f;
+    bool mNextScene = false;
+    bool mPause = false;
+    float mFrameRate = 0.0f;
+    bool mFullScreen = true;
+    bool mSound = true;
+    bool mSoundPlaying = false;
+    bool mShowGui = true;
+    kit::params::InterfaceGlRef mParams;
+    kit::params::InterfaceGlRef mParamsScene;
+    int mCubeNumber = 10;
+
+    // Render switches
+    bool mPassAoBlur = true, mPassBloom = true, mPassColor = true, mPassDof = true, mPassFog = true,
+         mPassFxaa = true, mPassRays = true, mPassShadows = true;
+    bool mAoView = false, mDebugView = false, mLightVolume = false;
+    bool mHighQuality = true, mPrevHighQuality = true;
+    int mAoMode = 2, mPrevAoMode = 2;
+    bool mPrevPassRays = true;
+    bool mUniformsOnResize = true;
+    int mSaoMaxMipLevel = 5;
+    glm::vec2 mOffset{0.0f, 0.0f};
+    bool mShowExtraModel = false;
+    bool mExtraModelStill = false;
+    bool mRaysFlag = false;
+
+    // Cameras and frame values
+    kit::CameraPersp mCamera;
+    kit::CameraPersp mShadowCamera;
+    glm::vec2 mProjectionParams{0.0f};
+    glm::mat4 mProjMatrixInverse{1.0f};
+    float mNear = 0.01f;
+
+    // Lights and materials
+    int mNumLights = 1;
+    std::vector<Light> mLights;
+    std::vector<Material> mMaterials;
+    kit::gl::UboRef mLightsUbo;
+    kit::gl::UboRef mMaterialsUbo;
+
+    // Meshes, textures, instance buffers
+    std::array<kit::gl::Texture2dRef, 15> mObjectTextures;
+    std::array<kit::TriMeshRef, 10> mRoomMeshes;
+    kit::gl::VboMeshRef mCubeMesh;
+    kit::gl::VboRef mInstanceVbo;
+    kit::gl::VboRef mExtraInstanceVbo;
+    int mInstanceCount = 5000;
+    int mExtraInstanceCount = 1;
+    int mVisibleInstances = 0;
+    bool mDrawExtraInstances = false;
+
+    // Batches
+    kit::gl::BatchRef mRoomBatch;
+    std::array<kit::gl::BatchRef, 10> mModelBatches;
+    kit::gl::BatchRef mFieldBatch, mExtraFieldBatch, mExtraFieldShadowBatch, mZeroSphereBatch;
+    kit::gl::BatchRef mLightVolumeBatch, mLightShadowBatch, mEmissiveBatch;
+    kit::gl::BatchRef mColorRectBatch, mTextureRectBatch, mColorSphereBatch;
+    kit::gl::BatchRef mBloomHighpassBatch, mBloomBlurBatch, mBloomCompositeBatch;
+    kit::gl::BatchRef mRayOccludeBatch, mRayScatterBatch, mRayCompositeBatch;
+    kit::gl::BatchRef mSaoCszBatch, mHbaoBatch, mHbaoBlurBatch, mSaoBatch, mSaoBlurBatch, mAoCompositeBatch;
+    kit::gl::BatchRef mFogBatch, mDofBatch, mDebugBatch, mFxaaBatch;
+    std::array<kit::gl::BatchRef, 15> mSceneShaders;
+    // G-buffer program of the spinning cube (no inverted normals), and the program the passes
+    // bind for a character's meshes (attributes at locations 0, 1, 2).
+    kit::gl::GlslProgRef mCubeProgram;
+    kit::gl::GlslProgRef mCharacterProgram;
+
+    // Render targets
+    kit::gl::FboRef mFboBloom, mFboGBuffer, mFboAo, mFboCsz, mFboAccum, mFboScene, mFboRays, mFboRaysDepth,
+        mFboShadowMap;
+    std::array<kit::gl::Texture2dRef, 3> mBloomTextures;
+    std::array<kit::gl::Texture2dRef, 4> mGBufferTextures;
+    std::array<kit::gl::Texture2dRef, 2> mAoTextures, mAccumTextures, mSceneTextures, mRaysTextures;
+
+  private:
+    // Writes the light records into the lights uniform buffer.
+    void uploadLights();
+    // Seek the stream to mTime and re-synchronise (the time and keyframe-step buttons).
+    void seekToTimeAndSync();
+    // Frame steps
+    void computeFrameValues();
+    void drawGeometryPass();
+    void drawShadowPass();
+    void drawLightBuffer();
+    void drawEmissiveAndBloom();
+    void drawLightShafts();
+    void drawAmbientOcclusion();
+    int drawPostChain(); // returns the attachment that holds the latest image
+    void copyKeyframeLight();
+    int drawFinalComposite(int current);
+    void drawOutput(int finished);
+    void drawOverlay();
+};
+
+// The renderer settings the entry point hands the launcher.
+kit::app::RendererGl brightloomRenderer();
+void prepareSettings(kit::app::Settings* settings);
+// Full screen as the show asks for it, at start-up and when the switch changes.
+kit::app::FullScreenOptions showFullScreenOptions();

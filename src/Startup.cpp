@@ -1,0 +1,90 @@
+#include <glm/gtc/constants.hpp>
+
+#include "kit/gl/Context.h"
+#include "kit/gl/VboMesh.h"
+#include "kit/geom/Geom.h"
+#include "sound/fsound.h"
+#include "src/BrightloomEngine.h"
+#include "kit/audio/Audio.h"
+
+const std::array<std::string, 2> trackNames = {"start", "sag"};
+int trackIndex = 0;
+
+namespace {
+constexpr int kWindowWidth = 1920;
+constexpr int kWindowHeight = 1080;
+constexpr int kStreamModeAccurate = 0x20000;
+} // namespace
+
+kit::app::FullScreenOptions showFullScreenOptions() {
+    kit::app::FullScreenOptions options; // no particular display, kiosk mode on, the others off
+    options.display = -1;
+    options.kioskMode = true;
+    options.secondaryDisplayBlanking = false;
+    options.exclusive = false;
+    return options;
+}
+
+kit::app::RendererGl brightloomRenderer() {
+    kit::app::RendererGl::Options options;
+    options.version(3, 3).msaaSamples(0).depthBufferDepth(24).stencilBuffer(false).debugContext(false);
+    return kit::app::RendererGl(options);
+}
+
+void prepareSettings(kit::app::Settings* settings) {
+    settings->disableFrameRate();
+    settings->setWindowSize(kWindowWidth, kWindowHeight);
+    settings->setFullScreen(true, showFullScreenOptions());
+}
+
+BrightloomEngineApp::BrightloomEngineApp() {
+    hideCursor();
+    const glm::ivec2 size = kit::app::toPixels(getWindowSize());
+    mCamera = kit::CameraPersp(size.x, size.y, 60.0f, 0.01f, 4000.0f);
+    mCamera.lookAt(glm::vec3(0.0f, 0.5f, 7.0f), glm::vec3(0.0f, 4.7f, 0.0f));
+
+    mLights = makeDefaultLights(mNumLights);
+    mMaterials = makeDefaultMaterials();
+    mLightsUbo = kit::gl::Ubo::create(mLights.size() * sizeof(Light), mLights.data(), GL_DYNAMIC_DRAW);
+    mMaterialsUbo = kit::gl::Ubo::create(mMaterials.size() * sizeof(Material), mMaterials.data(), GL_DYNAMIC_DRAW);
+    mLightsUbo->bindBufferBase(0);
+    mMaterialsUbo->bindBufferBase(1);
+
+    createBatches();
+    initContent();
+}
+
+void BrightloomEngineApp::initContent() {
+    mCubeMesh = kit::gl::VboMesh::create(kit::geom::Cube().size(glm::vec3(5.0f)));
+    resize();
+    buildControlPanel();
+    setVerticalSync(true);
+    kit::gl::color(1.0f, 1.0f, 1.0f, 1.0f);
+
+    if (FSOUND_GetVersion() != 3.6f) {
+        quit();
+    } else {
+        FSOUND_SetMixer(7);
+        FSOUND_SetDriver(-1);
+        FSOUND_SetOutput(2);
+        FSOUND_SetBufferSize(50);
+        if (!FSOUND_Init(44100, 2, 0)) {
+            FSOUND_Close();
+            quit();
+        }
+    }
+
+    mStream = FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
+    if (mSound) {
+        FSOUND_Stream_Play(0, mStream);
+        mSoundPlaying = true;
+    }
+}
+
+void BrightloomEngineApp::setup() {
+    // The decoded first track only feeds the seek bar's waveform; the node is never started.
+    auto buffer = kit::audio::load(trackNames[size_t(trackIndex)] + ".ogg");
+    mAudioPlayer = std::make_shared<kit::audio::BufferPlayerNode>(buffer);
+}
+
+BrightloomEngineApp::~BrightloomEngineApp() { FSOUND_Stream_Stop(mStream); }

@@ -1,0 +1,81 @@
+#include <cstring>
+
+#include "sound/fsound.h"
+#include "src/BrightloomEngine.h"
+#include "src/KeyframeStatus.h"
+
+namespace {
+constexpr int kStreamModeAccurate = 0x20000;
+} // namespace
+
+void BrightloomEngineApp::update() {
+    // 1. A pending track change.
+    if (mNextScene) {
+        trackIndex = (trackIndex + 1) % int(trackNames.size());
+        loadTimeline(trackNames[size_t(trackIndex)]);
+        mStream = FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
+        if (mSound) {
+            FSOUND_Stream_Play(0, mStream);
+            mSoundPlaying = true;
+        }
+        mNextScene = false;
+    }
+
+    // 2. Wall clock and frame rate.
+    const float t0 = float(getElapsedSeconds());
+    mFrameRate = getAverageFps();
+
+    // 4. Full screen.
+    if (mFullScreen != isFullScreen()) {
+        setFullScreen(mFullScreen, showFullScreenOptions());
+    }
+
+    // 5. Sound on or off.
+    if (mSound != mSoundPlaying) {
+        if (mSoundPlaying) {
+            FSOUND_Stream_Stop(mStream);
+            mSoundPlaying = false;
+        } else {
+            FSOUND_Stream_Play(0, mStream);
+            mSoundPlaying = true;
+        }
+    }
+
+    // 6. New render targets for a changed AO mode, light-shaft switch or quality.
+    if (mAoMode != mPrevAoMode || mPassRays != mPrevPassRays || mHighQuality != mPrevHighQuality) {
+        resize();
+        mPrevAoMode = mAoMode;
+        mPrevPassRays = mPassRays;
+        mPrevHighQuality = mHighQuality;
+    }
+
+    // 7. Lights and shadow camera, unless paused.
+    if (!mPause) {
+        orbitLights(mLights, mNumLights, t0);
+        uploadLights();
+        mShadowCamera.setEyePoint(mLights.back().position + glm::vec3(0.0f, 3.0f, 0.0f));
+    }
+
+    // 8. The pause switch applies to the music every frame.
+    FSOUND_SetPaused(0, mPause ? 1 : 0);
+
+    // 9. Show time.
+    mGlobalTime = mTime;
+
+    // 10. Status text of the previous synchronisation.
+    mKeyframeStatus = keyframeStatusText(mKeyframeIndex, scene.keyframeCount, mSegmentProgress);
+
+    // 11. The live keyframe follows the music while the sound is on.
+    if (mSound)
+        syncKeyframeToMusic();
+}
+
+void BrightloomEngineApp::uploadLights() {
+    // Whole records, so that the keyframe light's colours, intensity and reach edited in the
+    // control panel reach the lighting shaders.
+    void* mapped = mLightsUbo->mapWriteOnly();
+    if (mapped) {
+        std::memcpy(mapped, mLights.data(), mLights.size() * sizeof(Light));
+        mLightsUbo->unmap();
+    }
+}

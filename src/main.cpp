@@ -1,0 +1,10 @@
+#include "src/BrightloomEngine.h"
+
+namespace bl {
+void registerResources();
+}
+
+int main() {
+    bl::registerResources();
+    return kit::app::runApp<BrightloomEngineApp>(brightloomRenderer(), prepareSettings);
+}
