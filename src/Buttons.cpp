@@ -1,0 +1,93 @@
+#include <algorithm>
+
+#include "kit/image/Image.h"
+#include "sound/fsound.h"
+#include "src/BrightloomEngine.h"
+
+namespace {
+bool exists(const std::vector<dataGUI>& keyframes, int index) {
+    return index >= 0 && index < scene.keyframeCount && index < int(keyframes.size());
+}
+} // namespace
+
+void BrightloomEngineApp::seekToTimeAndSync() {
+    FSOUND_Stream_SetTime(mStream, int(mTime * 1000.0f));
+    syncKeyframeToMusic();
+}
+
+void BrightloomEngineApp::onInsertKeyframe() {
+    mCurrentKeyframe.startTime = mTime;
+    const size_t at = std::min(size_t(std::max(mKeyframeIndex + 1, 0)), mKeyframes.size());
+    mKeyframes.insert(mKeyframes.begin() + std::ptrdiff_t(at), mCurrentKeyframe);
+    ++scene.keyframeCount;
+}
+
+void BrightloomEngineApp::onRemoveKeyframe() {
+    if (!exists(mKeyframes, mKeyframeIndex))
+        return;
+    mKeyframes.erase(mKeyframes.begin() + mKeyframeIndex);
+    --scene.keyframeCount;
+}
+
+void BrightloomEngineApp::onSecondUp() {
+    mTime = mTime + 1.0f;
+    seekToTimeAndSync();
+}
+
+void BrightloomEngineApp::onSecondDown() {
+    mTime = mTime - 1.0f;
+    seekToTimeAndSync();
+}
+
+void BrightloomEngineApp::onHundredthUp() {
+    mTime = float(double(mTime) + 0.01);
+    seekToTimeAndSync();
+}
+
+void BrightloomEngineApp::onHundredthDown() {
+    mTime = float(double(mTime) - 0.01);
+    seekToTimeAndSync();
+}
+
+void BrightloomEngineApp::onNextKeyframe() {
+    if (!exists(mKeyframes, mKeyframeIndex + 1))
+        return;
+    ++mKeyframeIndex;
+    mTime = mKeyframes[size_t(mKeyframeIndex)].startTime;
+    seekToTimeAndSync();
+}
+
+void BrightloomEngineApp::onPreviousKeyframe() {
+    if (!exists(mKeyframes, mKeyframeIndex - 1))
+        return;
+    --mKeyframeIndex;
+    mTime = mKeyframes[size_t(mKeyframeIndex)].startTime;
+    seekToTimeAndSync();
+}
+
+void BrightloomEngineApp::onSaveKeyframe() {
+    if (exists(mKeyframes, mKeyframeIndex))
+        mKeyframes[size_t(mKeyframeIndex)] = mCurrentKeyframe;
+}
+
+void BrightloomEngineApp::onSaveToNextKeyframe() {
+    if (exists(mKeyframes, mKeyframeIndex + 1))
+        mKeyframes[size_t(mKeyframeIndex + 1)] = mCurrentKeyframe;
+}
+
+void BrightloomEngineApp::onSaveToPreviousKeyframe() {
+    if (exists(mKeyframes, mKeyframeIndex - 1))
+        mKeyframes[size_t(mKeyframeIndex - 1)] = mCurrentKeyframe;
+}
+
+void BrightloomEngineApp::onSaveTimeline() { saveTimeline(); }
+
+void BrightloomEngineApp::onScreenShot() { screenShot(); }
+
+void BrightloomEngineApp::onQuit() { quit(); }
+
+void BrightloomEngineApp::screenShot() {
+    const kit::Image image = copyWindowSurface();
+    const std::string path = kit::app::getAppPath() + "/frame" + std::to_string(getElapsedFrames()) + ".png";
+    kit::writeImage(path, image);
+}
