@@ -1,0 +1,247 @@
+// The fifteen scene programs: they build as the renderer builds them, draw a picture inside the
+// letterbox band and black outside it, and take the deferred scene where their Part says.
+#include <cmath>
+#include <random>
+
+#include "kit/resources/Resources.h"
+#include "tests/shaders_scene/SceneHarness.h"
+#include "tests/support/GlTestContext.h"
+
+namespace bl {
+void registerResources();
+}
+
+namespace {
+
+using bltest::Picture;
+using bltest::SceneInputs;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 180;
+
+const char* const kSceneNames[15] = {"FractalPeaks", "Landscape",    "Forest",       "Iceberg",   "GridTunnel",
+                                     "FractalClouds", "RedValley",   "TextureBlob",  "SolarFlare", "Nebula",
+                                     "CanyonFlight", "Magma",        "CrystalBuffer", "Crystal",   "CanyonFlight14"};
+
+// Periodic value noise on a 256 grid, for the generated pictures.
+struct Lattice {
+    std::vector<float> v;
+    explicit Lattice(unsigned seed) : v(256 * 256) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(0.0f, 1.0f);
+        for (auto& x : v)
+            x = u(rng);
+    }
+    float at(int x, int y) const { return v[size_t((y & 255) * 256 + (x & 255))]; }
+    float noise(float x, float y) const {
+        int ix = int(std::floor(x)), iy = int(std::floor(y));
+        float fx = x - float(ix), fy = y - float(iy);
+        fx = fx * fx * (3 - 2 * fx);
+        fy = fy * fy * (3 - 2 * fy);
+        float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * fx;
+        float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * fx;
+        return a + (b - a) * fy;
+    }
+    // Octaves on a 256-texel tile with `cells` lattice cells across at the first octave.
+    float fbm(int x, int y, int cells) const {
+        float sum = 0, amp = 0.5f, norm = 0;
+        for (int o = 0; o < 4; ++o, cells *= 2, amp *= 0.5f) {
+            float k = float(cells) / 256.0f;
+            sum += amp * noise(float(x) * k + float(o * 31), float(y) * k + float(o * 17));
+            norm += amp;
+        }
+        return sum / norm;
+    }
+};
+
+class SceneShaderTest : public bltest::GlTest {
+  protected:
+    static void SetUpTestSuite() {
+        bltest::GlTest::SetUpTestSuite();
+        bl::registerResources();
+        harness() = std::make_unique<bltest::SceneHarness>(kWidth, kHeight);
+        makeChannels();
+    }
+    static void TearDownTestSuite() {
+        harness().reset();
+        bltest::GlTest::TearDownTestSuite();
+    }
+    static std::unique_ptr<bltest::SceneHarness>& harness() {
+        static std::unique_ptr<bltest::SceneHarness> h;
+        return h;
+    }
+
+    struct Channels {
+        GLuint emptyScene = 0, greenBox = 0, rock = 0, noise = 0, bump = 0, overlay = 0, clearedDepth = 0,
+               nearBoxDepth = 0;
+    };
+    static Channels& channels() {
+        static Channels c;
+        return c;
+    }
+
+    static void makeChannels() {
+        auto& h = *harness();
+        Channels& c = channels();
+        std::vector<float> px(size_t(kWidth * kHeight * 4));
+        auto inBox = [](int x, int y) {
+            return std::abs(x - kWidth / 2) < kWidth / 10 && std::abs(y - kHeight / 2) < kHeight / 10;
+        };
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                float* p = &px[size_t(y * kWidth + x) * 4];
+                p[0] = p[2] = 0;
+                p[1] = inBox(x, y) ? 1.0f : 0.0f;
+                p[3] = 1;
+            }
+        c.greenBox = h.makeTexture(kWidth, kHeight, px, GL_CLAMP_TO_EDGE);
+        c.emptyScene = h.makeTexture(1, 1, {0, 0, 0, 1}, GL_CLAMP_TO_EDGE);
+
+        // Window depth: cleared (1) everywhere, or an object 3 units in front of the camera in the box.
+        const SceneInputs d;
+        const float n = d.nearPlane, f = d.farPlane;
+        const float px0 = f / (f - n), py0 = -f * n / (f - n);
+        std::vector<float> depth(size_t(kWidth * kHeight), 1.0f);
+        c.clearedDepth = h.makeDepthTexture(kWidth, kHeight, depth);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                if (inBox(x, y))
+                    depth[size_t(y * kWidth + x)] = px0 + py0 / 3.0f;
+        c.nearBoxDepth = h.makeDepthTexture(kWidth, kHeight, depth);
+
+        // Sandstone: warm layers broken by noise.
+        Lattice a(1), b(2), g(3);
+        std::vector<float> tex(256 * 256 * 4);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                float nn = a.fbm(x, y, 8);
+                float strata = 0.5f + 0.5f * std::sin(float(y) * 0.196f + 6.0f * nn);
+                float lum = 0.55f + 0.35f * nn + 0.15f * strata;
+                float* p = &tex[size_t(y * 256 + x) * 4];
+                p[0] = std::min(1.0f, 0.98f * lum);
+                p[1] = std::min(1.0f, 0.66f * lum);
+                p[2] = std::min(1.0f, 0.42f * lum);
+                p[3] = 1;
+            }
+        c.rock = h.makeTexture(256, 256, tex);
+        // Noise picture whose red is its green moved by (37, 17), for lookups of 3-D noise.
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                float* p = &tex[size_t(y * 256 + x) * 4];
+                p[0] = g.at(x + 37, y + 17);
+                p[1] = g.at(x, y);
+                p[2] = b.at(x, y);
+                p[3] = a.at(x, y);
+            }
+        c.noise = h.makeTexture(256, 256, tex);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                float v = b.fbm(x, y, 16);
+                float* p = &tex[size_t(y * 256 + x) * 4];
+                p[0] = v;
+                p[1] = 0.9f * v;
+                p[2] = 0.8f * v;
+                p[3] = 1;
+            }
+        c.bump = h.makeTexture(256, 256, tex);
+        // A title picture: transparent but for a white bar, read with the border colour outside.
+        std::vector<float> ov(128 * 64 * 4, 0.0f);
+        for (int y = 40; y < 48; ++y)
+            for (int x = 8; x < 72; ++x)
+                for (int k = 0; k < 4; ++k)
+                    ov[size_t(y * 128 + x) * 4 + size_t(k)] = 1.0f;
+        c.overlay = h.makeTexture(128, 64, ov, GL_CLAMP_TO_BORDER);
+    }
+
+    // Units as the Color pass binds them for the default keyframe; unit 5 holds the buffer
+    // program's output (index 12 by default), units 3 and 7 stay empty.
+    static std::array<GLuint, 8> defaultUnits(int index, GLuint buffer) {
+        const Channels& c = channels();
+        std::array<GLuint, 8> u{};
+        u[0] = c.emptyScene;
+        u[1] = index == 9 ? c.noise : c.rock;
+        u[2] = c.clearedDepth;
+        u[4] = c.bump;
+        u[5] = buffer;
+        u[6] = c.overlay;
+        if (index == 10 || index == 14)
+            u[0] = c.noise; // the canyon reads its noise from unit 0
+        return u;
+    }
+
+    // The secondary scene as the Color pass draws it: its own previous output on unit 0 and
+    // the bump texture on unit 4.
+    static GLuint bufferOutput(const SceneInputs& in) {
+        std::array<GLuint, 8> u{};
+        u[0] = channels().emptyScene;
+        u[4] = channels().bump;
+        return harness()->snapshot(harness()->render(12, in, u));
+    }
+
+    static std::string pngPath(const std::string& name) { return std::string(BL_SCENE_PNG_DIR) + "/" + name + ".png"; }
+};
+
+bool isLetterboxRow(int y) {
+    float q = (float(y) + 0.5f) / float(kHeight);
+    return q < 0.18f || q >= 0.80f;
+}
+
+TEST_F(SceneShaderTest, EverySceneBuildsAfterItsOwnVersionLine) {
+    for (int i = 0; i < 15; ++i) {
+        SCOPED_TRACE(kSceneNames[i]);
+        std::string text = kit::app::loadResource("", 76 + i, "FRAG")->text();
+        std::string src = bltest::assembleSource(text, {"TEX_COORD"});
+        EXPECT_EQ(src.substr(0, src.find('\n')), i == 3 ? "#version 430" : "#version 330");
+        EXPECT_EQ(src.substr(src.find('\n') + 1, 18), "#define TEX_COORD\n");
+        EXPECT_NE(harness()->program(i), 0u) << harness()->buildLog(i);
+    }
+    EXPECT_EQ(kit::app::loadResource("", 86, "FRAG")->text(), kit::app::loadResource("", 90, "FRAG")->text());
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+class ScenePicture : public SceneShaderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
+    const int index = GetParam();
+    SceneInputs in;
+    Picture pic = harness()->render(index, in, defaultUnits(index, bufferOutput(in)));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index]), pic);
+
+    double sum = 0, sum2 = 0;
+    int bandPixels = 0, nonFinite = 0, wrongBorder = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        // The buffer program has no letterbox: it writes white beyond |uv.y| = 0.75.
+        bool border = index == 12 ? std::abs((2.0f * (float(y) + 0.5f) - kHeight) / kHeight) > 0.75f
+                                  : isLetterboxRow(y);
+        glm::vec4 expected = index == 12 ? glm::vec4(1) : glm::vec4(0, 0, 0, 1);
+        for (int x = 0; x < kWidth; ++x) {
+            glm::vec4 c = pic.at(x, y);
+            if (border) {
+                wrongBorder += c != expected;
+                continue;
+            }
+            if (!std::isfinite(c.r) || !std::isfinite(c.g) || !std::isfinite(c.b)) {
+                ++nonFinite;
+                continue;
+            }
+            double l = 0.3 * c.r + 0.59 * c.g + 0.11 * c.b;
+            sum += l;
+            sum2 += l * l;
+            ++bandPixels;
+        }
+    }
+    EXPECT_EQ(wrongBorder, 0);
+    EXPECT_EQ(nonFinite, 0);
+    ASSERT_GT(bandPixels, 0);
+    double mean = sum / bandPixels, var = sum2 / bandPixels - mean * mean;
+    if (index != 12) { // the buffer holds normals, not a picture
+        EXPECT_GT(mean, 0.01) << "the band is black";
+    }
+    EXPECT_GT(std::sqrt(std::max(var, 0.0)), 0.01) << "the band is flat";
+}
+
+INSTANTIATE_TEST_SUITE_P(AllScenes, ScenePicture, ::testing::Range(0, 15),
+                         [](const ::testing::TestParamInfo<int>& p) { return std::string(kSceneNames[p.param]); });
+
+} // namespace
