@@ -1,0 +1,385 @@
+#include "kit/geom/ObjLoader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace kit {
+
+namespace detail {
+
+namespace {
+size_t mixTriple(uint32_t p, uint32_t t, uint32_t n) {
+    uint64_t k = uint64_t(p) * 0x9E3779B97F4A7C15ull ^ uint64_t(t) * 0xC2B2AE3D27D4EB4Full ^
+                 uint64_t(n) * 0x165667B19E3779F9ull;
+    k ^= k >> 29;
+    k *= 0xBF58476D1CE4E5B9ull;
+    k ^= k >> 32;
+    return size_t(k);
+}
+} // namespace
+
+VertexTripleTable::VertexTripleTable(size_t expectedCount) {
+    size_t capacity = 16;
+    while (capacity * 7 < expectedCount * 10)
+        capacity *= 2;
+    rehash(capacity);
+}
+
+void VertexTripleTable::rehash(size_t capacity) {
+    std::vector<Slot> old;
+    old.swap(mSlots);
+    mSlots.assign(capacity, Slot{0, 0, 0, kNone});
+    mMask = capacity - 1;
+    for (const Slot& s : old) {
+        if (s.vertex == kNone)
+            continue;
+        size_t i = mixTriple(s.p, s.t, s.n) & mMask;
+        while (mSlots[i].vertex != kNone)
+            i = (i + 1) & mMask;
+        mSlots[i] = s;
+    }
+}
+
+uint32_t VertexTripleTable::findOrAdd(uint32_t p, uint32_t t, uint32_t n, uint32_t next, bool& inserted) {
+    size_t i = mixTriple(p, t, n) & mMask;
+    for (;;) {
+        Slot& s = mSlots[i];
+        if (s.vertex == kNone)
+            break;
+        if (s.p == p && s.t == t && s.n == n) {
+            inserted = false;
+            return s.vertex;
+        }
+        i = (i + 1) & mMask;
+    }
+    if ((mCount + 1) * 10 > mSlots.size() * 7) {
+        rehash(mSlots.size() * 2);
+        i = mixTriple(p, t, n) & mMask;
+        while (mSlots[i].vertex != kNone)
+            i = (i + 1) & mMask;
+    }
+    mSlots[i] = Slot{p, t, n, next};
+    ++mCount;
+    inserted = true;
+    return next;
+}
+
+} // namespace detail
+
+namespace {
+
+constexpr uint32_t kNone = detail::VertexTripleTable::kNone;
+
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+inline bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+inline bool isSpace(char c) {
+    return isBlank(c) || isLineEnd(c);
+}
+
+struct Counts {
+    size_t positions = 0, normals = 0, texCoords = 0, faces = 0;
+};
+
+// One fast scan over the line starts, so that the arrays are reserved once (the parser does not
+// rely on these counts).
+Counts countStatements(const char* p, const char* end) {
+    Counts c;
+    while (p < end) {
+        while (p < end && isBlank(*p))
+            ++p;
+        if (end - p >= 2) {
+            if (p[0] == 'v' && isBlank(p[1])) {
+                ++c.positions;
+            } else if (p[0] == 'v' && end - p >= 3 && isBlank(p[2])) {
+                c.normals += p[1] == 'n';
+                c.texCoords += p[1] == 't';
+            } else if (p[0] == 'f' && isBlank(p[1])) {
+                ++c.faces;
+            }
+        }
+        const void* nl = std::memchr(p, '\n', size_t(end - p));
+        if (!nl)
+            break;
+        p = static_cast<const char*>(nl) + 1;
+    }
+    return c;
+}
+
+class Parser {
+  public:
+    Parser(const DataSource& source, bool normals, bool texCoords, bool optimize)
+        : mLabel(source.label()), mP(reinterpret_cast<const char*>(source.data())), mEnd(mP + source.size()),
+          mWantNormals(normals), mWantTexCoords(texCoords), mOptimize(optimize) {}
+
+    void run(std::vector<glm::vec3>& positions, std::vector<glm::vec3>& normals,
+             std::vector<glm::vec2>& texCoords, std::vector<uint32_t>& indices) {
+        const Counts counts = countStatements(mP, mEnd);
+        mV.reserve(counts.positions);
+        mVn.reserve(counts.normals);
+        mVt.reserve(counts.texCoords);
+        mOutPositions = &positions;
+        mOutNormals = &normals;
+        mOutTexCoords = &texCoords;
+        mOutIndices = &indices;
+        indices.reserve(counts.faces * 3);
+        const size_t expectedVertices =
+            mOptimize ? counts.positions + counts.positions / 8 : counts.faces * 3;
+        positions.reserve(expectedVertices);
+        if (mWantNormals && counts.normals)
+            normals.reserve(expectedVertices);
+        if (mWantTexCoords && counts.texCoords)
+            texCoords.reserve(expectedVertices);
+        if (mOptimize)
+            mTable = detail::VertexTripleTable(counts.positions + counts.positions / 8);
+
+        while (mP < mEnd)
+            statement();
+
+        if (!mAnyNormal)
+            std::vector<glm::vec3>().swap(normals);
+        if (!mAnyTexCoord)
+            std::vector<glm::vec2>().swap(texCoords);
+    }
+
+  private:
+    [[noreturn]] void fail(const std::string& what) const {
+        throw ObjLoadExc("OBJ \"" + mLabel + "\" line " + std::to_string(mLine) + ": " + what);
+    }
+
+    std::string tokenAt(const char* p) const {
+        const char* q = p;
+        while (q < mEnd && !isSpace(*q) && q - p < 40)
+            ++q;
+        std::string t(p, q);
+        for (char& c : t)
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f)
+                c = '?';
+        return t;
+    }
+
+    void skipBlank() {
+        while (mP < mEnd && isBlank(*mP))
+            ++mP;
+    }
+    bool atLineEnd() const { return mP >= mEnd || isLineEnd(*mP) || *mP == '#'; }
+    bool keywordEndsAt(const char* q) const { return q >= mEnd || isSpace(*q); }
+
+    // Line ends: "\n", "\r\n" or a lone "\r".
+    void consumeLineEnd() {
+        if (mP < mEnd && *mP == '\r')
+            ++mP;
+        if (mP < mEnd && *mP == '\n')
+            ++mP;
+        ++mLine;
+    }
+    void skipLine() {
+        while (mP < mEnd && !isLineEnd(*mP))
+            ++mP;
+        consumeLineEnd();
+    }
+    // After the last value of a statement: only blanks or a comment may remain.
+    void endStatement() {
+        skipBlank();
+        if (mP < mEnd && *mP == '#')
+            skipLine();
+        else if (mP < mEnd && !isLineEnd(*mP))
+            fail("unexpected \"" + tokenAt(mP) + "\" at the end of the statement");
+        else
+            consumeLineEnd();
+    }
+
+    bool number(float& out) {
+        skipBlank();
+        if (atLineEnd())
+            return false;
+        const char* start = mP;
+        if (*start == '+')
+            ++start;
+        auto [ptr, ec] = std::from_chars(start, mEnd, out);
+        if (ec == std::errc::result_out_of_range || (ec == std::errc() && !std::isfinite(out)))
+            fail("number \"" + tokenAt(mP) + "\" is out of range");
+        if (ec != std::errc() || (ptr < mEnd && !isSpace(*ptr)))
+            fail("\"" + tokenAt(mP) + "\" is not a number");
+        mP = ptr;
+        return true;
+    }
+
+    void vector(const char* what, int minCount, int maxCount, float* out, int outCount) {
+        float extra = 0.0f;
+        int n = 0;
+        while (n < maxCount && number(n < outCount ? out[n] : extra))
+            ++n;
+        if (n < minCount)
+            fail(std::string(what) + " needs " + std::to_string(minCount) + " numbers, found " +
+                 std::to_string(n));
+        endStatement();
+    }
+
+    // A 1-based or negative (relative) OBJ index resolved to 0-based against `count`.
+    uint32_t index(const char* what, size_t count) {
+        const char* start = mP;
+        bool negative = false;
+        if (mP < mEnd && (*mP == '-' || *mP == '+'))
+            negative = *mP++ == '-';
+        int64_t value = 0;
+        const char* digits = mP;
+        while (mP < mEnd && unsigned(*mP - '0') < 10u) {
+            value = value * 10 + (*mP - '0');
+            if (value > 0x7fffffff)
+                fail(std::string(what) + " index \"" + tokenAt(start) + "\" is out of range");
+            ++mP;
+        }
+        if (mP == digits)
+            fail("bad " + std::string(what) + " index \"" + tokenAt(start) + "\"");
+        if (value == 0)
+            fail(std::string(what) + " index 0 is not allowed (indices start at 1)");
+        const int64_t resolved = negative ? int64_t(count) - value : value - 1;
+        if (resolved < 0 || resolved >= int64_t(count))
+            fail(std::string(what) + " index " + (negative ? "-" : "") + std::to_string(value) +
+                 " is out of range (" + std::to_string(count) + " defined so far)");
+        return uint32_t(resolved);
+    }
+
+    uint32_t vertexFor(uint32_t p, uint32_t t, uint32_t n) {
+        const uint32_t next = uint32_t(mOutPositions->size());
+        if (mOptimize) {
+            bool inserted = false;
+            const uint32_t v = mTable.findOrAdd(p, t, n, next, inserted);
+            if (!inserted)
+                return v;
+        }
+        mOutPositions->push_back(mV[p]);
+        if (!mVn.empty() && mWantNormals)
+            mOutNormals->push_back(n == kNone ? glm::vec3(0.0f) : mVn[n]);
+        if (!mVt.empty() && mWantTexCoords)
+            mOutTexCoords->push_back(t == kNone ? glm::vec2(0.0f) : mVt[t]);
+        return next;
+    }
+
+    void face() {
+        int corners = 0;
+        uint32_t first = 0, previous = 0;
+        for (;;) {
+            skipBlank();
+            if (atLineEnd())
+                break;
+            const char* cornerStart = mP;
+            const uint32_t p = index("position", mV.size());
+            uint32_t t = kNone, n = kNone;
+            if (mP < mEnd && *mP == '/') {
+                ++mP;
+                if (mP < mEnd && *mP != '/')
+                    t = index("texture coordinate", mVt.size());
+                if (mP < mEnd && *mP == '/') {
+                    ++mP;
+                    n = index("normal", mVn.size());
+                }
+            }
+            if (mP < mEnd && !isSpace(*mP))
+                fail("bad face vertex \"" + tokenAt(cornerStart) + "\"");
+            if (!mWantTexCoords)
+                t = kNone;
+            if (!mWantNormals)
+                n = kNone;
+            mAnyTexCoord |= t != kNone;
+            mAnyNormal |= n != kNone;
+            const uint32_t v = vertexFor(p, t, n);
+            if (corners == 0)
+                first = v;
+            else if (corners >= 2) {
+                mOutIndices->push_back(first);
+                mOutIndices->push_back(previous);
+                mOutIndices->push_back(v);
+            }
+            previous = v;
+            ++corners;
+        }
+        if (corners < 3)
+            fail("face with " + std::to_string(corners) + " vertices (a face needs at least 3)");
+        endStatement();
+    }
+
+    void statement() {
+        skipBlank();
+        if (mP >= mEnd)
+            return;
+        const char c = *mP;
+        if (isLineEnd(c)) {
+            consumeLineEnd();
+            return;
+        }
+        if (c == '#') {
+            skipLine();
+            return;
+        }
+        if (c == 'v' && keywordEndsAt(mP + 1)) {
+            ++mP;
+            glm::vec3 v;
+            vector("vertex", 3, 7, &v.x, 3);
+            mV.push_back(v);
+        } else if (c == 'v' && mP + 1 < mEnd && mP[1] == 'n' && keywordEndsAt(mP + 2)) {
+            mP += 2;
+            glm::vec3 n;
+            vector("normal", 3, 3, &n.x, 3);
+            if (mVn.empty() && mWantNormals) // vertices made before the first normal get zero
+                mOutNormals->resize(mOutPositions->size());
+            mVn.push_back(n);
+        } else if (c == 'v' && mP + 1 < mEnd && mP[1] == 't' && keywordEndsAt(mP + 2)) {
+            mP += 2;
+            float uvw[3] = {0.0f, 0.0f, 0.0f};
+            vector("texture coordinate", 1, 3, uvw, 3);
+            if (mVt.empty() && mWantTexCoords)
+                mOutTexCoords->resize(mOutPositions->size());
+            mVt.emplace_back(uvw[0], uvw[1]);
+        } else if (c == 'f' && keywordEndsAt(mP + 1)) {
+            ++mP;
+            face();
+        } else {
+            // Statements this reader does not keep (groups, objects, materials, smoothing groups,
+            // lines, curves) are skipped; anything that is not a statement keyword is an error.
+            const char* k = mP;
+            bool keyword = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            while (k < mEnd && !isSpace(*k) && keyword) {
+                const char d = *k++;
+                keyword =
+                    (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z') || (d >= '0' && d <= '9') || d == '_';
+            }
+            if (!keyword)
+                fail("unknown statement \"" + tokenAt(mP) + "\"");
+            skipLine();
+        }
+    }
+
+    const std::string& mLabel;
+    const char* mP;
+    const char* mEnd;
+    size_t mLine = 1;
+    const bool mWantNormals, mWantTexCoords, mOptimize;
+    bool mAnyNormal = false, mAnyTexCoord = false;
+
+    std::vector<glm::vec3> mV, mVn;
+    std::vector<glm::vec2> mVt;
+    detail::VertexTripleTable mTable;
+
+    std::vector<glm::vec3>* mOutPositions = nullptr;
+    std::vector<glm::vec3>* mOutNormals = nullptr;
+    std::vector<glm::vec2>* mOutTexCoords = nullptr;
+    std::vector<uint32_t>* mOutIndices = nullptr;
+};
+
+} // namespace
+
+ObjLoader::ObjLoader(const DataSourceRef& source, bool includeNormals, bool includeTexCoords, bool optimize) {
+    if (!source)
+        throw ObjLoadExc("OBJ: no data source");
+    Parser(*source, includeNormals, includeTexCoords, optimize)
+        .run(mPositions, mNormals, mTexCoords, mIndices);
+}
+
+} // namespace kit
