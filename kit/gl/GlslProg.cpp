@@ -1,0 +1,356 @@
+#include "kit/gl/GlslProg.h"
+
+#include <cctype>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "kit/log/Log.h"
+
+namespace kit::gl {
+
+namespace {
+
+std::map<GLuint, GlslProg*>& registry() {
+    static std::map<GLuint, GlslProg*> r;
+    return r;
+}
+
+// Whether `line` is a "#version" directive ("#", optional blanks, "version").
+bool isVersionLine(const std::string& text, size_t begin, size_t end) {
+    size_t i = begin;
+    while (i < end && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    if (i >= end || text[i] != '#')
+        return false;
+    ++i;
+    while (i < end && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    return text.compare(i, 7, "version") == 0 && (i + 7 == end || !std::isalnum((unsigned char)text[i + 7]));
+}
+
+bool isSamplerType(GLenum type) {
+    switch (type) {
+    case GL_SAMPLER_1D:
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_3D:
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_1D_SHADOW:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_SAMPLER_1D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_1D_ARRAY_SHADOW:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
+    case GL_SAMPLER_CUBE_SHADOW:
+    case GL_SAMPLER_2D_MULTISAMPLE:
+    case GL_SAMPLER_2D_MULTISAMPLE_ARRAY:
+    case GL_SAMPLER_BUFFER:
+    case GL_SAMPLER_2D_RECT:
+    case GL_SAMPLER_2D_RECT_SHADOW:
+    case GL_INT_SAMPLER_1D:
+    case GL_INT_SAMPLER_2D:
+    case GL_INT_SAMPLER_3D:
+    case GL_INT_SAMPLER_CUBE:
+    case GL_INT_SAMPLER_1D_ARRAY:
+    case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_INT_SAMPLER_2D_MULTISAMPLE:
+    case GL_INT_SAMPLER_2D_MULTISAMPLE_ARRAY:
+    case GL_INT_SAMPLER_BUFFER:
+    case GL_INT_SAMPLER_2D_RECT:
+    case GL_UNSIGNED_INT_SAMPLER_1D:
+    case GL_UNSIGNED_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_1D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE:
+    case GL_UNSIGNED_INT_SAMPLER_2D_MULTISAMPLE_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_BUFFER:
+    case GL_UNSIGNED_INT_SAMPLER_2D_RECT:
+        return true;
+    default:
+        return false;
+    }
+}
+
+const char* typeName(GLenum type) {
+    switch (type) {
+    case GL_INT:
+        return "int";
+    case GL_BOOL:
+        return "bool";
+    case GL_FLOAT:
+        return "float";
+    case GL_FLOAT_VEC2:
+        return "vec2";
+    case GL_FLOAT_VEC3:
+        return "vec3";
+    case GL_FLOAT_VEC4:
+        return "vec4";
+    case GL_INT_VEC2:
+        return "ivec2";
+    case GL_INT_VEC3:
+        return "ivec3";
+    case GL_INT_VEC4:
+        return "ivec4";
+    case GL_FLOAT_MAT3:
+        return "mat3";
+    case GL_FLOAT_MAT4:
+        return "mat4";
+    default:
+        return isSamplerType(type) ? "sampler" : "other";
+    }
+}
+
+std::string infoLog(GLuint object, bool program) {
+    GLint length = 0;
+    if (program)
+        glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+    else
+        glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+    std::string log(size_t(length > 0 ? length : 0), '\0');
+    GLsizei written = 0;
+    if (length > 0) {
+        if (program)
+            glGetProgramInfoLog(object, length, &written, log.data());
+        else
+            glGetShaderInfoLog(object, length, &written, log.data());
+    }
+    log.resize(size_t(written));
+    return log;
+}
+
+GLuint compileStage(GLenum stage, const std::string& text, const std::string& label) {
+    GLuint shader = glCreateShader(stage);
+    const char* src = text.c_str();
+    glShaderSource(shader, 1, &src, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        const std::string log = infoLog(shader, false);
+        glDeleteShader(shader);
+        throw GlslProgCompileExc(std::string(stage == GL_VERTEX_SHADER ? "VERTEX" : "FRAGMENT") +
+                                 ": shader failed to compile" + (label.empty() ? "" : " (" + label + ")") +
+                                 ":\n" + log);
+    }
+    return shader;
+}
+
+} // namespace
+
+GlslProg::Format& GlslProg::Format::vertex(const DataSourceRef& source) {
+    mVertex = source ? source->text() : std::string();
+    return *this;
+}
+
+GlslProg::Format& GlslProg::Format::fragment(const DataSourceRef& source) {
+    mFragment = source ? source->text() : std::string();
+    return *this;
+}
+
+std::string GlslProg::preprocess(const std::string& text, int version,
+                                 const std::vector<std::pair<std::string, std::string>>& defines) {
+    std::string head, rest;
+    bool found = false;
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t end = text.find('\n', begin);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (end == std::string::npos)
+            end = text.size();
+        if (!found && isVersionLine(text, begin, end)) {
+            found = true;
+            head = text.substr(begin, next - begin);
+            if (head.empty() || head.back() != '\n')
+                head += '\n';
+            rest = text.substr(0, begin) + text.substr(next);
+            break;
+        }
+        begin = next;
+    }
+    if (!found) {
+        head = "#version " + std::to_string(version) + "\n";
+        rest = text;
+    }
+    for (const auto& [name, value] : defines)
+        head += "#define " + name + (value.empty() ? "" : " " + value) + "\n";
+    return head + rest;
+}
+
+GlslProgRef GlslProg::create(const std::string& vertexText, const std::string& fragmentText) {
+    return create(Format().vertex(vertexText).fragment(fragmentText));
+}
+
+GlslProgRef GlslProg::create(const Format& format) {
+    const std::string vs = preprocess(format.getVertex(), format.getVersion(), format.getDefines());
+    const std::string fs = preprocess(format.getFragment(), format.getVersion(), format.getDefines());
+    GLuint vertex = compileStage(GL_VERTEX_SHADER, vs, format.getLabel());
+    GLuint fragment = 0;
+    try {
+        fragment = compileStage(GL_FRAGMENT_SHADER, fs, format.getLabel());
+    } catch (...) {
+        glDeleteShader(vertex);
+        throw;
+    }
+    GLuint handle = glCreateProgram();
+    glAttachShader(handle, vertex);
+    glAttachShader(handle, fragment);
+    glBindAttribLocation(handle, 0, "ciPosition");
+    glBindAttribLocation(handle, 1, "ciTexCoord0");
+    glBindAttribLocation(handle, 2, "ciNormal");
+    glBindAttribLocation(handle, 3, "ciColor");
+    glLinkProgram(handle);
+    glDetachShader(handle, vertex);
+    glDetachShader(handle, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(handle, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        const std::string log = infoLog(handle, true);
+        glDeleteProgram(handle);
+        throw GlslProgLinkExc("shader program failed to link" +
+                              (format.getLabel().empty() ? std::string() : " (" + format.getLabel() + ")") +
+                              ":\n" + log);
+    }
+
+    GlslProgRef prog(new GlslProg());
+    prog->mHandle = handle;
+    prog->mLabel = format.getLabel();
+
+    GLint count = 0, maxLength = 0;
+    glGetProgramiv(handle, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(handle, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    std::string buffer(size_t(maxLength > 0 ? maxLength : 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(handle, GLuint(i), maxLength, &length, &size, &type, buffer.data());
+        const std::string name(buffer.data(), size_t(length));
+        const GLint location = glGetUniformLocation(handle, name.c_str());
+        if (location < 0)
+            continue; // a member of a uniform block
+        prog->mUniforms[name] = {location, type, size};
+        const size_t bracket = name.find("[0]");
+        if (bracket != std::string::npos && bracket + 3 == name.size())
+            prog->mUniforms[name.substr(0, bracket)] = {location, type, size};
+    }
+    glGetProgramiv(handle, GL_ACTIVE_ATTRIBUTES, &count);
+    glGetProgramiv(handle, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
+    buffer.assign(size_t(maxLength > 0 ? maxLength : 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveAttrib(handle, GLuint(i), maxLength, &length, &size, &type, buffer.data());
+        const std::string name(buffer.data(), size_t(length));
+        prog->mAttribs[name] = {glGetAttribLocation(handle, name.c_str()), type};
+    }
+    registry()[handle] = prog.get();
+    return prog;
+}
+
+GlslProg::~GlslProg() {
+    auto& r = registry();
+    auto it = r.find(mHandle);
+    if (it != r.end() && it->second == this)
+        r.erase(it);
+    if (mHandle)
+        glDeleteProgram(mHandle);
+}
+
+GlslProg* GlslProg::findByHandle(GLuint handle) {
+    auto& r = registry();
+    auto it = r.find(handle);
+    return it == r.end() ? nullptr : it->second;
+}
+
+void GlslProg::bind() const {
+    glUseProgram(mHandle);
+}
+
+const GlslProg::UniformInfo* GlslProg::findUniform(const std::string& name) const {
+    auto it = mUniforms.find(name);
+    return it == mUniforms.end() ? nullptr : &it->second;
+}
+
+GLint GlslProg::getAttribLocation(const std::string& name) const {
+    auto it = mAttribs.find(name);
+    return it == mAttribs.end() ? -1 : it->second.first;
+}
+
+GLenum GlslProg::getAttribType(const std::string& name) const {
+    auto it = mAttribs.find(name);
+    return it == mAttribs.end() ? 0 : it->second.second;
+}
+
+bool GlslProg::warnOnce(const std::string& name, const std::string& text) const {
+    if (!mWarned.insert(name).second)
+        return false;
+    KIT_LOG_W(text << (mLabel.empty() ? "" : " in program " + mLabel));
+    return true;
+}
+
+template <typename T, typename Setter>
+void GlslProg::setUniform(const std::string& name, GLenum type, const T& value, Setter setter) const {
+    const UniformInfo* info = findUniform(name);
+    if (!info) {
+        warnOnce(name, "Unknown uniform: \"" + name + "\"");
+        return;
+    }
+    const bool matches =
+        info->type == type || (type == GL_INT && (info->type == GL_BOOL || isSamplerType(info->type)));
+    if (!matches) {
+        warnOnce(name, "Uniform type mismatch for \"" + name + "\": declared " + typeName(info->type) +
+                           ", given " + typeName(type));
+        return;
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+    if (GLuint(previous) != mHandle)
+        glUseProgram(mHandle);
+    setter(info->location, value);
+    if (GLuint(previous) != mHandle)
+        glUseProgram(GLuint(previous));
+}
+
+void GlslProg::uniform(const std::string& name, int value) const {
+    setUniform(name, GL_INT, value, [](GLint l, int v) { glUniform1i(l, v); });
+}
+void GlslProg::uniform(const std::string& name, float value) const {
+    setUniform(name, GL_FLOAT, value, [](GLint l, float v) { glUniform1f(l, v); });
+}
+void GlslProg::uniform(const std::string& name, const glm::vec2& value) const {
+    setUniform(name, GL_FLOAT_VEC2, value, [](GLint l, const glm::vec2& v) { glUniform2fv(l, 1, &v[0]); });
+}
+void GlslProg::uniform(const std::string& name, const glm::vec3& value) const {
+    setUniform(name, GL_FLOAT_VEC3, value, [](GLint l, const glm::vec3& v) { glUniform3fv(l, 1, &v[0]); });
+}
+void GlslProg::uniform(const std::string& name, const glm::vec4& value) const {
+    setUniform(name, GL_FLOAT_VEC4, value, [](GLint l, const glm::vec4& v) { glUniform4fv(l, 1, &v[0]); });
+}
+void GlslProg::uniform(const std::string& name, const glm::ivec2& value) const {
+    setUniform(name, GL_INT_VEC2, value, [](GLint l, const glm::ivec2& v) { glUniform2iv(l, 1, &v[0]); });
+}
+void GlslProg::uniform(const std::string& name, const glm::mat3& value, bool transpose) const {
+    setUniform(name, GL_FLOAT_MAT3, value, [transpose](GLint l, const glm::mat3& v) {
+        glUniformMatrix3fv(l, 1, transpose ? GL_TRUE : GL_FALSE, glm::value_ptr(v));
+    });
+}
+void GlslProg::uniform(const std::string& name, const glm::mat4& value, bool transpose) const {
+    setUniform(name, GL_FLOAT_MAT4, value, [transpose](GLint l, const glm::mat4& v) {
+        glUniformMatrix4fv(l, 1, transpose ? GL_TRUE : GL_FALSE, glm::value_ptr(v));
+    });
+}
+
+void GlslProg::uniformBlock(const std::string& name, GLuint binding) const {
+    const GLuint index = glGetUniformBlockIndex(mHandle, name.c_str());
+    if (index == GL_INVALID_INDEX) {
+        warnOnce(name, "Unknown uniform: \"" + name + "\"");
+        return;
+    }
+    glUniformBlockBinding(mHandle, index, binding);
+}
+
+} // namespace kit::gl

@@ -1,0 +1,137 @@
+#pragma once
+// GLSL programs built from a vertex and a fragment text with a version and compile-time defines.
+//
+// Preprocessing, per stage: when the text has its own "#version" line, that line comes first
+// (and is removed from where it stood); otherwise "#version <version>" of the format. Then one
+// "#define NAME" or "#define NAME VALUE" line per define, in the order given. Then the rest of the
+// text unchanged.
+//
+// Attribute locations are fixed before linking: ciPosition 0, ciTexCoord0 1, ciNormal 2, ciColor 3
+// (so a caller feeding raw buffers at those locations reaches the kit's standard inputs). Other
+// inputs get what the linker assigns.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "kit/gl/Exception.h"
+#include "kit/resources/Resources.h"
+
+namespace kit::gl {
+
+class GlslProg;
+using GlslProgRef = std::shared_ptr<GlslProg>;
+
+class GlslProg {
+  public:
+    class Format {
+      public:
+        Format& version(int v) {
+            mVersion = v;
+            return *this;
+        }
+        Format& vertex(const std::string& text) {
+            mVertex = text;
+            return *this;
+        }
+        Format& vertex(const DataSourceRef& source);
+        Format& fragment(const std::string& text) {
+            mFragment = text;
+            return *this;
+        }
+        Format& fragment(const DataSourceRef& source);
+        Format& define(const std::string& name) {
+            mDefines.emplace_back(name, std::string());
+            return *this;
+        }
+        Format& define(const std::string& name, const std::string& value) {
+            mDefines.emplace_back(name, value);
+            return *this;
+        }
+        // A name for log entries and exception texts (the source paths, for example).
+        Format& label(const std::string& l) {
+            mLabel = l;
+            return *this;
+        }
+
+        int getVersion() const { return mVersion; }
+        const std::string& getVertex() const { return mVertex; }
+        const std::string& getFragment() const { return mFragment; }
+        const std::vector<std::pair<std::string, std::string>>& getDefines() const { return mDefines; }
+        const std::string& getLabel() const { return mLabel; }
+
+      private:
+        int mVersion = 330;
+        std::string mVertex;
+        std::string mFragment;
+        std::vector<std::pair<std::string, std::string>> mDefines;
+        std::string mLabel;
+    };
+
+    // Throws GlslProgCompileExc or GlslProgLinkExc with the driver's log.
+    static GlslProgRef create(const Format& format);
+    static GlslProgRef create(const std::string& vertexText, const std::string& fragmentText);
+    ~GlslProg();
+    GlslProg(const GlslProg&) = delete;
+    GlslProg& operator=(const GlslProg&) = delete;
+
+    // The text handed to the compiler for one stage.
+    static std::string preprocess(const std::string& text, int version,
+                                  const std::vector<std::pair<std::string, std::string>>& defines);
+
+    GLuint getHandle() const { return mHandle; }
+    const std::string& getLabel() const { return mLabel; }
+    void bind() const;
+
+    // Setting a name the program does not declare, or a value whose type differs from the
+    // declaration, changes nothing and logs one warning per program and name: "Unknown uniform: "
+    // or "Uniform type mismatch for " followed by the name in double quotes. An int is accepted
+    // for int, bool and sampler uniforms.
+    void uniform(const std::string& name, int value) const;
+    void uniform(const std::string& name, float value) const;
+    void uniform(const std::string& name, const glm::vec2& value) const;
+    void uniform(const std::string& name, const glm::vec3& value) const;
+    void uniform(const std::string& name, const glm::vec4& value) const;
+    void uniform(const std::string& name, const glm::ivec2& value) const;
+    void uniform(const std::string& name, const glm::mat3& value, bool transpose = false) const;
+    void uniform(const std::string& name, const glm::mat4& value, bool transpose = false) const;
+    // Attaches the named uniform block to a uniform-buffer binding point; an unknown block name
+    // warns as an unknown uniform does.
+    void uniformBlock(const std::string& name, GLuint binding) const;
+
+    struct UniformInfo {
+        GLint location;
+        GLenum type;
+        GLint count;
+    };
+    // nullptr when the program has no active uniform of that name ("a[0]" and "a" both name
+    // the first element of an array).
+    const UniformInfo* findUniform(const std::string& name) const;
+    // -1 when the program has no active input of that name.
+    GLint getAttribLocation(const std::string& name) const;
+    // GL type of an active input (GL_FLOAT_MAT4 ...), or 0.
+    GLenum getAttribType(const std::string& name) const;
+
+    // The program whose GL name is current (glGetIntegerv(GL_CURRENT_PROGRAM)), if it is a kit
+    // program of this process; nullptr otherwise.
+    static GlslProg* findByHandle(GLuint handle);
+
+  private:
+    GlslProg() = default;
+    template <typename T, typename Setter>
+    void setUniform(const std::string& name, GLenum type, const T& value, Setter setter) const;
+    bool warnOnce(const std::string& name, const std::string& text) const;
+
+    GLuint mHandle = 0;
+    std::string mLabel;
+    std::map<std::string, UniformInfo> mUniforms;
+    std::map<std::string, std::pair<GLint, GLenum>> mAttribs;
+    mutable std::set<std::string> mWarned;
+};
+
+} // namespace kit::gl
