@@ -188,6 +188,9 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void computeFrameValues();
     void drawGeometryPass();
     void drawShadowPass();
+    void drawSpinningCube(float t, bool shadowPass);
+    // Draws character `model` (1 to 3) under the current matrices and colour.
+    void drawCharacter(int model, bool shadowPass);
     void drawLightBuffer();
     void drawEmissiveAndBloom();
     void drawLightShafts();

@@ -1,0 +1,225 @@
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "kit/gl/Context.h"
+#include "kit/gl/Scoped.h"
+#include "src/BrightloomEngine.h"
+#include "src/FullScreenPass.h"
+
+void BrightloomEngineApp::drawLightBuffer() {
+    kit::gl::ScopedFramebuffer bindTarget(mFboAccum);
+    kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboAccum->getSize());
+    kit::gl::drawBuffers({GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1});
+    kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
+    kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
+
+    {
+        kit::gl::enableDepthRead();
+        kit::gl::enableDepthWrite();
+        kit::gl::ScopedMatrices matrices;
+        kit::gl::setMatrices(mCamera);
+        kit::gl::ScopedFaceCulling cull(true, GL_FRONT);
+        kit::gl::ScopedBlend blend(GL_SRC_ALPHA, GL_ONE);
+        const SceneObjectKey& object2 = mCurrentKeyframe.objects[2];
+        kit::gl::ScopedTextureBind albedo(mGBufferTextures[0], 0);
+        kit::gl::ScopedTextureBind material(mGBufferTextures[1], 1);
+        kit::gl::ScopedTextureBind normal(mGBufferTextures[2], 2);
+        kit::gl::ScopedTextureBind texCoord(mGBufferTextures[3], 3);
+        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 4);
+        OptionalTextureBind objectTexture(mObjectTextures, object2.texture, 5);
+        if (mLightVolumeBatch) {
+            const auto& program = mLightVolumeBatch->getGlslProg();
+            program->uniform("uProjMatrixInverse", mProjMatrixInverse);
+            program->uniform("uProjectionParams", mProjectionParams);
+            program->uniform("scale", object2.texScale);
+            program->uniform("uViewMatrix", mCamera.getViewMatrix());
+            mLightVolumeBatch->drawInstanced(GLsizei(mLights.size()));
+        }
+    }
+
+    if (mPassShadows && mLightShadowBatch) {
+        kit::gl::disableDepthWrite();
+        kit::gl::ScopedTextureBind shadowDepth(mFboShadowMap->getDepthTexture(), 0);
+        kit::gl::ScopedTextureBind sceneDepth(mFboGBuffer->getDepthTexture(), 1);
+        const auto& program = mLightShadowBatch->getGlslProg();
+        program->uniform("uProjMatrixInverse", mProjMatrixInverse);
+        program->uniform("uProjectionParams", mProjectionParams);
+        program->uniform("uProjView", mShadowCamera.getProjectionMatrix() * mShadowCamera.getViewMatrix());
+        program->uniform("uViewMatrixInverse", glm::inverse(mCamera.getViewMatrix()));
+        kit::gl::ScopedBlendAlpha blend;
+        kit::gl::ScopedModelMatrix model;
+        const glm::ivec2 window = getWindowSize();
+        kit::gl::translate(glm::vec3(float(window.x / 2), float(window.y / 2), 0.0f));
+        kit::gl::scale(glm::vec3(float(window.x), float(window.y), 1.0f));
+        mLightShadowBatch->draw();
+    }
+}
+
+void BrightloomEngineApp::drawEmissiveAndBloom() {
+    FullScreenPass pass(mFboBloom);
+    kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
+    {
+        // The trails keep 55 % of what they held: the target is never cleared.
+        kit::gl::ScopedBlendAlpha blend;
+        kit::gl::ScopedColor fade(0.0f, 0.0f, 0.0f, 0.45f);
+        pass.draw(mColorRectBatch);
+    }
+    {
+        kit::gl::ScopedBlendAdditive blend;
+        kit::gl::ScopedTextureBind albedo(mGBufferTextures[0], 0);
+        kit::gl::ScopedTextureBind material(mGBufferTextures[1], 1);
+        pass.draw(mEmissiveBatch);
+    }
+    if (!mPassBloom)
+        return;
+    kit::gl::drawBuffer(GL_COLOR_ATTACHMENT2);
+    {
+        kit::gl::ScopedTextureBind lit(mAccumTextures[0], 0);
+        pass.draw(mBloomHighpassBatch);
+    }
+    {
+        kit::gl::ScopedBlendAdditive blend;
+        kit::gl::ScopedTextureBind trails(mBloomTextures[0], 0);
+        pass.draw(mTextureRectBatch);
+    }
+    if (mBloomBlurBatch) {
+        kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
+        mBloomBlurBatch->getGlslProg()->uniform("uAxis", glm::vec2(1.0f, 0.0f));
+        {
+            kit::gl::ScopedTextureBind source(mBloomTextures[2], 0);
+            pass.draw(mBloomBlurBatch);
+        }
+        kit::gl::drawBuffer(GL_COLOR_ATTACHMENT2);
+        mBloomBlurBatch->getGlslProg()->uniform("uAxis", glm::vec2(0.0f, 1.0f));
+        kit::gl::ScopedTextureBind source(mBloomTextures[1], 0);
+        pass.draw(mBloomBlurBatch);
+    }
+}
+
+void BrightloomEngineApp::drawLightShafts() {
+    const Light& light = mLights.back();
+    {
+        kit::gl::ScopedFramebuffer bindTarget(mFboRaysDepth);
+        kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboRaysDepth->getSize());
+        kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
+        kit::gl::enableDepthRead();
+        kit::gl::enableDepthWrite();
+        kit::gl::clearDepth(mRaysFlag ? 0.0f : 1000.0f);
+        kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
+        // The geometry and shadow passes of the next frame clear their depth with this value:
+        // back to the far plane.
+        kit::gl::clearDepth(1.0f);
+        kit::gl::ScopedMatrices matrices;
+        kit::gl::setMatrices(mCamera);
+        kit::gl::translate(light.position);
+        kit::gl::scale(glm::vec3(light.radius));
+        if (mColorSphereBatch)
+            mColorSphereBatch->draw();
+    }
+    kit::gl::ScopedFramebuffer bindTarget(mFboRays);
+    kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboRays->getSize());
+    kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
+    kit::gl::enableDepthRead();
+    kit::gl::disableDepthWrite();
+    kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
+    {
+        kit::gl::ScopedMatrices matrices;
+        kit::gl::setMatrices(mCamera);
+        kit::gl::ScopedColor colour(light.diffuse);
+        kit::gl::ScopedModelMatrix model;
+        kit::gl::translate(light.position);
+        kit::gl::scale(glm::vec3(light.radius));
+        if (mColorSphereBatch)
+            mColorSphereBatch->draw();
+    }
+    FullScreenPass pass(mFboRays);
+    {
+        kit::gl::ScopedTextureBind sceneDepth(mFboGBuffer->getDepthTexture(), 0);
+        kit::gl::ScopedTextureBind lightDepth(mFboRaysDepth->getDepthTexture(), 1);
+        pass.draw(mRayOccludeBatch);
+    }
+    kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
+    glm::vec4 c = mCamera.getProjectionMatrix() * mCamera.getViewMatrix() * glm::vec4(light.position, 1.0f);
+    c /= c.w;
+    if (mRayScatterBatch)
+        mRayScatterBatch->getGlslProg()->uniform("uLightPosition", glm::vec2(c.x, c.y) * 0.5f + glm::vec2(0.5f));
+    kit::gl::ScopedTextureBind image(mRaysTextures[0], 0);
+    pass.draw(mRayScatterBatch);
+}
+
+void BrightloomEngineApp::drawAmbientOcclusion() {
+    if (mAoMode == 2 && mFboCsz) {
+        FullScreenPass pass(mFboCsz);
+        kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
+        kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
+        kit::gl::enableDepthRead();
+        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 0);
+        if (mSaoCszBatch)
+            mSaoCszBatch->getGlslProg()->uniform("uNear", mNear);
+        pass.draw(mSaoCszBatch);
+        kit::gl::disableDepthRead();
+    }
+
+    kit::gl::ScopedFramebuffer bindTarget(mFboAo);
+    kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboAo->getSize());
+    kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
+    if (mAoMode == 0)
+        return;
+    FullScreenPass pass(mFboAo);
+    kit::gl::enableDepthRead();
+    kit::gl::ScopedBlend blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (mAoMode == 1) {
+        kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
+        if (mHbaoBatch) {
+            mHbaoBatch->getGlslProg()->uniform("uProjMatrixInverse", mProjMatrixInverse);
+            mHbaoBatch->getGlslProg()->uniform("uProjectionParams", mProjectionParams);
+        }
+        {
+            kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 0);
+            kit::gl::ScopedTextureBind normal(mGBufferTextures[2], 1);
+            pass.draw(mHbaoBatch);
+        }
+        if (mPassAoBlur && mHbaoBlurBatch) {
+            const auto& program = mHbaoBlurBatch->getGlslProg();
+            program->uniform("uNear", mNear);
+            kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
+            program->uniform("uAxis", glm::vec2(1.0f, 0.0f));
+            {
+                kit::gl::ScopedTextureBind source(mAoTextures[0], 0);
+                pass.draw(mHbaoBlurBatch);
+            }
+            kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
+            program->uniform("uAxis", glm::vec2(0.0f, 1.0f));
+            kit::gl::ScopedTextureBind source(mAoTextures[1], 0);
+            pass.draw(mHbaoBlurBatch);
+        }
+    } else if (mAoMode == 2 && mFboCsz) {
+        kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
+        const glm::mat4 p = mCamera.getProjectionMatrix();
+        const float w = float(mFboAccum->getWidth());
+        const float h = float(mFboAccum->getHeight());
+        if (mSaoBatch) {
+            mSaoBatch->getGlslProg()->uniform(
+                "uProj", glm::vec4(-2.0f / (w * p[0][0]), -2.0f / (h * p[1][1]), (1.0f - p[0][2]) / p[0][0],
+                                   (1.0f + p[1][2]) / p[1][1]));
+            mSaoBatch->getGlslProg()->uniform("uProjScale", h);
+        }
+        {
+            kit::gl::ScopedTextureBind depth(mFboCsz->getColorTexture(), 0);
+            pass.draw(mSaoBatch);
+        }
+        if (mPassAoBlur && mSaoBlurBatch) {
+            const auto& program = mSaoBlurBatch->getGlslProg();
+            kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
+            program->uniform("uAxis", glm::ivec2(1, 0));
+            {
+                kit::gl::ScopedTextureBind source(mAoTextures[0], 0);
+                pass.draw(mSaoBlurBatch);
+            }
+            kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
+            program->uniform("uAxis", glm::ivec2(0, 1));
+            kit::gl::ScopedTextureBind source(mAoTextures[1], 0);
+            pass.draw(mSaoBlurBatch);
+        }
+    }
+    kit::gl::disableDepthRead();
+}

@@ -1,0 +1,149 @@
+#include "kit/gl/Context.h"
+#include "kit/gl/Scoped.h"
+#include "src/BrightloomEngine.h"
+
+namespace {
+
+using kit::gl::Fbo;
+using kit::gl::FboRef;
+using kit::gl::Texture2d;
+using kit::gl::Texture2dRef;
+using TexFormat = kit::gl::Texture2d::Format;
+
+TexFormat textureFormat(GLint internalFormat, GLenum filter, GLenum dataType, GLenum wrap = GL_CLAMP_TO_EDGE) {
+    return TexFormat().internalFormat(internalFormat).minFilter(filter).magFilter(filter).wrap(wrap).dataType(
+        dataType);
+}
+
+TexFormat depthFormat() { return textureFormat(GL_DEPTH_COMPONENT32F, GL_LINEAR, GL_FLOAT); }
+
+// A new target is cleared once, colour to opaque black, with the previous binding and viewport
+// restored afterwards.
+FboRef clearedTarget(const FboRef& fbo) {
+    kit::gl::ScopedFramebuffer bind(fbo);
+    kit::gl::ScopedViewport viewport(glm::ivec2(0), fbo->getSize());
+    kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), true);
+    return fbo;
+}
+
+} // namespace
+
+void BrightloomEngineApp::resize() {
+    const glm::ivec2 windowPixels = kit::app::toPixels(getWindowSize());
+    // A minimised window has nothing to render into: keep the targets as they are.
+    if (windowPixels.x <= 0 || windowPixels.y <= 0)
+        return;
+
+    mCamera.setAspectRatio(getWindowAspectRatio());
+    mCamera.setFov(mAoMode != 0 ? 70.0f : 60.0f);
+
+    glm::ivec2 base = windowPixels;
+    if (!mHighQuality)
+        base /= 2;
+    mOffset = glm::vec2(0.0f);
+    const glm::ivec2 half = base / 2;
+
+    // Bloom
+    {
+        Fbo::Format format;
+        format.depthBuffer(false);
+        for (int i = 0; i < 3; ++i) {
+            mBloomTextures[size_t(i)] = Texture2d::create(half.x, half.y, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
+            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mBloomTextures[size_t(i)]);
+        }
+        mFboBloom = clearedTarget(Fbo::create(half.x, half.y, format));
+    }
+
+    // G-buffer
+    const glm::ivec2 padded(int(float(base.x) + 2.0f * mOffset.x), int(float(base.y) + 2.0f * mOffset.y));
+    {
+        mGBufferTextures[0] = Texture2d::create(padded.x, padded.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
+        mGBufferTextures[1] = Texture2d::create(padded.x, padded.y, textureFormat(GL_R8I, GL_NEAREST, GL_BYTE));
+        mGBufferTextures[2] = Texture2d::create(padded.x, padded.y, textureFormat(GL_RG16F, GL_NEAREST, GL_BYTE));
+        mGBufferTextures[3] =
+            Texture2d::create(padded.x, padded.y, textureFormat(GL_RG32F, GL_NEAREST, GL_BYTE, GL_REPEAT));
+        Fbo::Format format;
+        format.depthBuffer(false).depthTexture(depthFormat());
+        for (int i = 0; i < 4; ++i)
+            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mGBufferTextures[size_t(i)]);
+        mFboGBuffer = clearedTarget(Fbo::create(padded.x, padded.y, format));
+    }
+
+    // Ambient occlusion
+    if (mAoMode != 0) {
+        const glm::ivec2 halfPadded = mFboGBuffer->getSize() / 2;
+        Fbo::Format format;
+        format.depthBuffer(false);
+        for (int i = 0; i < 2; ++i) {
+            mAoTextures[size_t(i)] =
+                Texture2d::create(halfPadded.x, halfPadded.y, textureFormat(GL_RG32F, GL_LINEAR, GL_FLOAT));
+            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mAoTextures[size_t(i)]);
+        }
+        mFboAo = clearedTarget(Fbo::create(halfPadded.x, halfPadded.y, format));
+        if (mAoMode == 2) {
+            Fbo::Format cszFormat;
+            cszFormat.depthBuffer(false).colorTexture(TexFormat()
+                                                          .internalFormat(GL_R32F)
+                                                          .minFilter(GL_NEAREST_MIPMAP_NEAREST)
+                                                          .magFilter(GL_NEAREST)
+                                                          .enableMipmapping(true)
+                                                          .maxMipmapLevel(mSaoMaxMipLevel)
+                                                          .wrap(GL_CLAMP_TO_EDGE)
+                                                          .dataType(GL_FLOAT));
+            mFboCsz = clearedTarget(Fbo::create(mFboGBuffer->getWidth(), mFboGBuffer->getHeight(), cszFormat));
+        }
+    }
+
+    // Accumulation
+    {
+        Fbo::Format format;
+        format.depthBuffer(false);
+        for (int i = 0; i < 2; ++i) {
+            mAccumTextures[size_t(i)] = Texture2d::create(base.x, base.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
+            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mAccumTextures[size_t(i)]);
+        }
+        mFboAccum = clearedTarget(Fbo::create(base.x, base.y, format));
+    }
+
+    // Scene shaders
+    {
+        Fbo::Format format;
+        format.depthBuffer(false);
+        for (int i = 0; i < 2; ++i) {
+            mSceneTextures[size_t(i)] = Texture2d::create(base.x, base.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_BYTE));
+            format.attachment(GL_COLOR_ATTACHMENT5 + GLenum(i), mSceneTextures[size_t(i)]);
+        }
+        mFboScene = clearedTarget(Fbo::create(base.x, base.y, format));
+    }
+
+    // Light shafts
+    if (mPassRays) {
+        Fbo::Format format;
+        format.depthBuffer(false);
+        for (int i = 0; i < 2; ++i) {
+            mRaysTextures[size_t(i)] = Texture2d::create(half.x, half.y, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
+            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mRaysTextures[size_t(i)]);
+        }
+        mFboRays = clearedTarget(Fbo::create(half.x, half.y, format));
+        const glm::ivec2 halfPadded = mFboGBuffer->getSize() / 2;
+        Fbo::Format depthOnly;
+        depthOnly.disableColor().depthBuffer(false).depthTexture(depthFormat());
+        mFboRaysDepth = clearedTarget(Fbo::create(halfPadded.x, halfPadded.y, depthOnly));
+    }
+
+    // Shadow map
+    {
+        const int side = int(float(mHighQuality ? 4096 : 1024) * getWindowContentScale());
+        Fbo::Format format;
+        format.depthBuffer(false).depthTexture(depthFormat());
+        mFboShadowMap = clearedTarget(Fbo::create(side, side, format));
+        mFboShadowMap->getDepthTexture()->setCompareMode(GL_COMPARE_REF_TO_TEXTURE);
+    }
+
+    mShadowCamera.setPerspective(120.0f, mFboShadowMap->getAspectRatio(), mCamera.getNearClip(),
+                                 mCamera.getFarClip());
+    mShadowCamera.lookAt(glm::vec3(0.0f, 7.0f, 0.0f), glm::vec3(0.0f));
+
+    if (mUniformsOnResize)
+        setUniforms();
+}

@@ -1,0 +1,321 @@
+#include "src/timeline/TimelineFile.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cereal/archives/xml.hpp>
+
+#include "kit/log/Log.h"
+
+namespace bl {
+
+namespace {
+
+// Every value of one keyframe element in file order, skipping those `version` lacks.
+// Record is dataGUI or const dataGUI.
+template <class Record, class Visit> void visitStoredValues(Record& k, int version, Visit&& visit) {
+    auto vec3 = [&](auto& v) {
+        visit(v.x);
+        visit(v.y);
+        visit(v.z);
+    };
+    auto quat = [&](auto& q) {
+        vec3(q);
+        visit(q.w);
+    };
+    auto colour = [&](auto& c) {
+        visit(c.r);
+        visit(c.g);
+        visit(c.b);
+    };
+
+    visit(k.reserved);
+    visit(k.startTime);
+    visit(k.duration);
+    vec3(k.camPos);
+    vec3(k.camTarget);
+    quat(k.camRot);
+    visit(k.mainLight);
+    vec3(k.lightPos);
+    visit(k.lightRadius);
+    visit(k.lightIntens);
+    visit(k.lightVolume);
+    quat(k.lightRot);
+    colour(k.lightColorAmbi);
+    colour(k.lightColorDiff);
+    colour(k.lightColorSpec);
+    for (int i = 0; i < dataGUI::kUsedObjectCount; ++i) {
+        auto& o = k.objects[i];
+        visit(o.model);
+        vec3(o.pos);
+        vec3(o.rot);
+        if (version >= 2)
+            visit(o.rot.w);
+        vec3(o.scale);
+        visit(o.name);
+        visit(o.kind);
+        visit(o.texture);
+        visit(o.texScale);
+        if (version >= 4)
+            colour(o.color);
+        if (version >= 5) {
+            visit(o.animSpeed);
+            visit(o.animOffset);
+        }
+    }
+    visit(k.type);
+    if (version >= 3)
+        visit(k.type2);
+    visit(k.cubeEdge);
+    visit(k.cubeSize);
+    visit(k.amp);
+    visit(k.amp2);
+    visit(k.cloudParam);
+    vec3(k.cubePos);
+    visit(k.cubeRot);
+    visit(k.tree);
+    vec3(k.texOffset);
+    vec3(k.texScale);
+    visit(k.texture);
+    visit(k.bump);
+    visit(k.bloomAttenuation);
+    visit(k.globalFade);
+    if (version >= 2)
+        vec3(k.scaleRoom);
+}
+
+int storedValueCount(int version) {
+    const dataGUI probe;
+    int count = 0;
+    visitStoredValues(probe, version, [&](const auto&) { ++count; });
+    return count;
+}
+
+struct ValueWriter {
+    cereal::XMLOutputArchive& ar;
+
+    void operator()(const SceneObjectKey::Kind& kind) const { ar(static_cast<std::int32_t>(kind)); }
+    template <class T> void operator()(const T& value) const { ar(value); }
+};
+
+// Reads the values of the element the archive is in, one after the other. The archive cannot
+// step past the last child of an element, so every read first checks that one is left.
+class ValueReader {
+  public:
+    ValueReader(cereal::XMLInputArchive& ar, std::string expected)
+        : mAr(ar), mExpected(std::move(expected)) {}
+
+    void operator()(SceneObjectKey::Kind& kind) {
+        std::int32_t value = 0;
+        (*this)(value);
+        kind = static_cast<SceneObjectKey::Kind>(value);
+    }
+
+    // Only "true" and "false" are taken; any other text leaves the field as it is.
+    void operator()(bool& flag) {
+        std::string text;
+        (*this)(text);
+        std::istringstream is(text);
+        bool value = false;
+        if (is >> std::boolalpha >> value)
+            flag = value;
+    }
+
+    template <class T> void operator()(T& value) {
+        if (mAr.getNodeName() == nullptr)
+            throw TimelineFileError("it holds only " + std::to_string(mRead) + " values where " + mExpected);
+        try {
+            mAr(value);
+        } catch (const std::invalid_argument& e) {
+            throw TimelineFileError("value " + std::to_string(mRead) + " is not a number (" + e.what() + ")");
+        } catch (const std::out_of_range& e) {
+            throw TimelineFileError("value " + std::to_string(mRead) + " is out of range for its type (" +
+                                    e.what() + ")");
+        }
+        ++mRead;
+    }
+
+  private:
+    cereal::XMLInputArchive& mAr;
+    std::string mExpected;
+    int mRead = 0;
+};
+
+// The elements of the root: cereal starts and ends one element around each of these.
+struct HeaderOut {
+    const Scene& scene;
+    template <class Archive> void save(Archive& ar) const { writeSceneHeader(ar, scene); }
+};
+struct HeaderIn {
+    Scene& scene;
+    template <class Archive> void load(Archive& ar) { readSceneHeader(ar, scene); }
+};
+struct KeyframeOut {
+    const dataGUI& keyframe;
+    int version;
+    template <class Archive> void save(Archive& ar) const { writeKeyframeRecord(ar, keyframe, version); }
+};
+struct KeyframeIn {
+    dataGUI& keyframe;
+    int version;
+    template <class Archive> void load(Archive& ar) { readKeyframeRecord(ar, keyframe, version); }
+};
+
+std::string errnoText() {
+    return std::strerror(errno);
+}
+
+// Writes `contents` to a new file beside `path` and renames it over `path` once all of it is on
+// disk, so that `path` holds either its old or its new contents.
+bool replaceFile(const std::string& path, const std::string& contents, std::string& error) {
+    std::string tempName = path + ".XXXXXX";
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0) {
+        error = "cannot create a temporary file beside it: " + errnoText();
+        return false;
+    }
+
+    bool ok = true;
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(path.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) {
+        error = "cannot set the temporary file's permissions: " + errnoText();
+        ok = false;
+    }
+
+    const char* data = contents.data();
+    std::size_t left = contents.size();
+    while (ok && left > 0) {
+        const ssize_t written = ::write(fd, data, left);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            error = "write failed: " + errnoText();
+            ok = false;
+        } else {
+            data += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+    if (ok && ::fsync(fd) != 0) {
+        error = "write failed: " + errnoText();
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = "write failed: " + errnoText();
+        ok = false;
+    }
+    if (ok && ::rename(tempName.c_str(), path.c_str()) != 0) {
+        error = "cannot replace it: " + errnoText();
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(tempName.c_str());
+    return ok;
+}
+
+} // namespace
+
+void writeSceneHeader(cereal::XMLOutputArchive& ar, const Scene& scene) {
+    ValueWriter write{ar};
+    write(scene.version);
+    write(scene.keyframeCount);
+}
+
+void readSceneHeader(cereal::XMLInputArchive& ar, Scene& scene) {
+    ValueReader read(ar, "the header needs 2");
+    read(scene.version);
+    read(scene.keyframeCount);
+}
+
+void writeKeyframeRecord(cereal::XMLOutputArchive& ar, const dataGUI& keyframe, int version) {
+    visitStoredValues(keyframe, version, ValueWriter{ar});
+}
+
+void readKeyframeRecord(cereal::XMLInputArchive& ar, dataGUI& keyframe, int version) {
+    ValueReader read(ar, "a version-" + std::to_string(version) + " keyframe holds " +
+                             std::to_string(storedValueCount(version)));
+    visitStoredValues(keyframe, version, read);
+}
+
+void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI>& keyframes,
+                      DefaultKeyframes& defaults, dataGUI& current) {
+    keyframes.clear();
+
+    std::ifstream file(path);
+    if (!file.is_open()) {
+        scene.keyframeCount = 2;
+        defaults[0].startTime = 0.0f;
+        defaults[1].startTime = 10.0f;
+        keyframes.push_back(defaults[0]);
+        keyframes.push_back(defaults[1]);
+        return;
+    }
+
+    std::string element = "the header";
+    try {
+        cereal::XMLInputArchive ar(file);
+        if (ar.getNodeName() == nullptr)
+            throw TimelineFileError("the root element is empty");
+        ar(HeaderIn{scene});
+        // A negative count loads nothing; keep the count equal to the list's length.
+        if (scene.keyframeCount < 0)
+            scene.keyframeCount = 0;
+
+        for (int k = 0; k < scene.keyframeCount; ++k) {
+            element = "keyframe " + std::to_string(k);
+            keyframes.push_back(defaults[0]);
+            if (ar.getNodeName() == nullptr)
+                throw TimelineFileError("the header counts " + std::to_string(scene.keyframeCount) +
+                                        " keyframes but the file holds " + std::to_string(k));
+            ar(KeyframeIn{keyframes.back(), scene.version});
+        }
+    } catch (const std::exception& e) {
+        throw TimelineFileError("timeline file \"" + path + "\" is malformed: " + element + ": " + e.what());
+    }
+
+    if (!keyframes.empty())
+        current = keyframes.front();
+}
+
+bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes) {
+    scene.version = kTimelineVersion;
+    if (scene.keyframeCount > static_cast<int>(keyframes.size())) {
+        KIT_LOG_E("cannot save the timeline file \""
+                  << path << "\": the header counts " << scene.keyframeCount
+                  << " keyframes but the timeline holds " << keyframes.size());
+        return false;
+    }
+
+    std::ostringstream text;
+    {
+        cereal::XMLOutputArchive ar(text, cereal::XMLOutputArchive::Options(17, true, false));
+        ar(HeaderOut{scene});
+        for (int k = 0; k < scene.keyframeCount; ++k)
+            ar(KeyframeOut{keyframes[k], scene.version});
+    } // the archive prints the document when it closes
+
+    std::string error;
+    if (!text || !replaceFile(path, text.str(), error)) {
+        KIT_LOG_E("cannot save the timeline file \"" << path
+                                                     << "\": " << (error.empty() ? "out of memory" : error));
+        return false;
+    }
+    return true;
+}
+
+} // namespace bl

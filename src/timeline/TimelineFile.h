@@ -1,0 +1,55 @@
+#pragma once
+// A track's timeline file: cereal XML holding a Scene header and then every keyframe.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "src/timeline/DefaultKeyframes.h"
+#include "src/timeline/Keyframe.h"
+
+namespace cereal {
+class XMLOutputArchive;
+class XMLInputArchive;
+} // namespace cereal
+
+namespace bl {
+
+// The header of a timeline file.
+struct Scene {
+    int version = 0;       // format version of the file being read
+    int keyframeCount = 0; // keyframes in the timeline and in the file
+};
+
+// The format version every save writes.
+constexpr int kTimelineVersion = 5;
+
+// A timeline file that cannot be read as a timeline; what() names the file and the fault.
+class TimelineFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The contents of the header element and of one keyframe element, in file order. The keyframe
+// functions store the values the given format version holds; a value the version lacks is not
+// written, and not touched when read. Reading throws TimelineFileError when an element holds
+// too few values or a value does not convert to its number type.
+void writeSceneHeader(cereal::XMLOutputArchive& ar, const Scene& scene);
+void readSceneHeader(cereal::XMLInputArchive& ar, Scene& scene);
+void writeKeyframeRecord(cereal::XMLOutputArchive& ar, const dataGUI& keyframe, int version);
+void readKeyframeRecord(cereal::XMLInputArchive& ar, dataGUI& keyframe, int version);
+
+// Empties `keyframes` and fills it from the file at `path`, each keyframe starting as a copy of
+// defaults[0]; the live keyframe becomes the first one read, if any. When the file cannot be
+// opened, the timeline becomes defaults[0] and defaults[1] with their starts set to 0 s and
+// 10 s (written into `defaults` too) and `current` is left alone.
+// Throws TimelineFileError for a file that is not a timeline; the lists are then left as far
+// as reading got.
+void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI>& keyframes,
+                      DefaultKeyframes& defaults, dataGUI& current);
+
+// Sets scene.version to 5 and writes the header and the first scene.keyframeCount keyframes.
+// The old file is replaced only once the whole document is written; on failure it is left as
+// it was, one error is logged and the result is false.
+bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes);
+
+} // namespace bl
