@@ -23,6 +23,9 @@ const char* const kSceneNames[15] = {"FractalPeaks", "Landscape",    "Forest",  
                                      "FractalClouds", "RedValley",   "TextureBlob",  "SolarFlare", "Nebula",
                                      "CanyonFlight", "Magma",        "CrystalBuffer", "Crystal",   "CanyonFlight14"};
 
+// Show time of each picture: 0 but for the fractal flight, whose script starts inside the rock.
+const float kPictureTime[15] = {10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
 // Periodic value noise on a 256 grid, for the generated pictures.
 struct Lattice {
     std::vector<float> v;
@@ -73,7 +76,7 @@ class SceneShaderTest : public bltest::GlTest {
 
     struct Channels {
         GLuint emptyScene = 0, greenBox = 0, rock = 0, noise = 0, bump = 0, overlay = 0, clearedDepth = 0,
-               nearBoxDepth = 0;
+               nearBoxDepth = 0, zeroDepth = 0, zeroBoxDepth = 0;
     };
     static Channels& channels() {
         static Channels c;
@@ -102,12 +105,15 @@ class SceneShaderTest : public bltest::GlTest {
         const float n = d.nearPlane, f = d.farPlane;
         const float px0 = f / (f - n), py0 = -f * n / (f - n);
         std::vector<float> depth(size_t(kWidth * kHeight), 1.0f);
+        std::vector<float> zero(depth.size(), 0.0f);
         c.clearedDepth = h.makeDepthTexture(kWidth, kHeight, depth);
+        c.zeroDepth = h.makeDepthTexture(kWidth, kHeight, zero);
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 if (inBox(x, y))
-                    depth[size_t(y * kWidth + x)] = px0 + py0 / 3.0f;
+                    depth[size_t(y * kWidth + x)] = zero[size_t(y * kWidth + x)] = px0 + py0 / 3.0f;
         c.nearBoxDepth = h.makeDepthTexture(kWidth, kHeight, depth);
+        c.zeroBoxDepth = h.makeDepthTexture(kWidth, kHeight, zero);
 
         // Sandstone: warm layers broken by noise.
         Lattice a(1), b(2), g(3);
@@ -160,7 +166,8 @@ class SceneShaderTest : public bltest::GlTest {
         std::array<GLuint, 8> u{};
         u[0] = c.emptyScene;
         u[1] = index == 9 ? c.noise : c.rock;
-        u[2] = c.clearedDepth;
+        // The fractal clouds show through where the G-buffer depth was cleared to 0.
+        u[2] = index == 5 ? c.zeroDepth : c.clearedDepth;
         u[4] = c.bump;
         u[5] = buffer;
         u[6] = c.overlay;
@@ -204,6 +211,8 @@ class ScenePicture : public SceneShaderTest, public ::testing::WithParamInterfac
 TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
     const int index = GetParam();
     SceneInputs in;
+    in.time = kPictureTime[index];
+    if (getenv("DBG_T")) in.time = float(atof(getenv("DBG_T")));
     Picture pic = harness()->render(index, in, defaultUnits(index, bufferOutput(in)));
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index]), pic);
