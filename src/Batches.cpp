@@ -203,8 +203,8 @@ void BrightloomEngineApp::createBatches() {
     instanceLayout.append(Attrib::CUSTOM_0, 16, sizeof(InstanceMatrices), 0, 1);
     instanceLayout.append(Attrib::CUSTOM_1, 9, sizeof(InstanceMatrices), offsetof(InstanceMatrices, normalMatrix), 1);
     {
-        const std::vector<InstanceMatrices> extra(size_t(mExtraInstanceCount));
-        const std::vector<InstanceMatrices> field(size_t(mInstanceCount));
+        const std::vector<InstanceMatrices> extra(static_cast<size_t>(mExtraInstanceCount));
+        const std::vector<InstanceMatrices> field(static_cast<size_t>(mInstanceCount));
         mInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, field.size() * sizeof(InstanceMatrices), field.data(),
                                             GL_DYNAMIC_DRAW);
         mExtraInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, extra.size() * sizeof(InstanceMatrices),

@@ -1,0 +1,73 @@
+#pragma once
+// Runs the real application object at a small window size in a temporary working folder laid
+// out like the show folder (music, timelines and characters as the build generated them).
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "kit/app/TestRunner.h"
+#include "src/BrightloomEngine.h"
+
+namespace bl {
+void registerResources();
+}
+
+namespace bltest {
+
+namespace fs = std::filesystem;
+
+// A fresh working folder holding copies of the named show files (all of them by default).
+class ShowFolder {
+  public:
+    explicit ShowFolder(const std::vector<std::string>& omit = {}) {
+        mPath = fs::temp_directory_path() / ("brightloom-test-" + std::to_string(::getpid()) + "-" +
+                                             std::to_string(sCounter++));
+        fs::remove_all(mPath);
+        fs::create_directories(mPath);
+        for (const auto& entry : fs::directory_iterator(BL_SHOW_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (!entry.is_regular_file() || name.rfind("frame", 0) == 0)
+                continue;
+            if (std::find(omit.begin(), omit.end(), name) != omit.end())
+                continue;
+            fs::copy_file(entry.path(), mPath / name);
+        }
+        mPrevious = fs::current_path();
+        fs::current_path(mPath);
+    }
+    ~ShowFolder() {
+        fs::current_path(mPrevious);
+        std::error_code ec;
+        fs::remove_all(mPath, ec);
+    }
+    const fs::path& path() const { return mPath; }
+
+  private:
+    static inline int sCounter = 0;
+    fs::path mPath;
+    fs::path mPrevious;
+};
+
+inline kit::app::LaunchOverrides smallWindow(int width = 640, int height = 360) {
+    kit::app::LaunchOverrides o;
+    o.hidden = true;
+    o.forceWindowed = true;
+    o.windowSize = {width, height};
+    return o;
+}
+
+template <class App = BrightloomEngineApp>
+std::unique_ptr<kit::app::TestRunner> startApp(int width = 640, int height = 360) {
+    static bool registered = false;
+    if (!registered) {
+        bl::registerResources();
+        registered = true;
+    }
+    return kit::app::TestRunner::create<App>(prepareSettings, smallWindow(width, height));
+}
+
+} // namespace bltest

@@ -1,0 +1,97 @@
+#include "sound/fsound.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using bltest::ShowFolder;
+
+class CountingApp : public BrightloomEngineApp {
+  public:
+    void resize() override {
+        ++resizes;
+        BrightloomEngineApp::resize();
+    }
+    int resizes = 0;
+};
+
+TEST(Update, ARenderTargetSwitchRebuildsOnceAndASwitchBackWithinAFrameNever) {
+    ShowFolder folder;
+    auto runner = bltest::startApp<CountingApp>();
+    auto& app = runner->as<CountingApp>();
+    runner->setup();
+    runner->runFrames(1);
+    const int before = app.resizes;
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int expected;
+    };
+    const Case cases[] = {
+        {"AO 2 to 0", [&] { app.mAoMode = 0; }, 1},
+        {"AO back to 2", [&] { app.mAoMode = 2; }, 1},
+        {"quality off", [&] { app.mHighQuality = false; }, 1},
+        {"rays off", [&] { app.mPassRays = false; }, 1},
+        {"switched and back", [&] { app.mPassRays = true; app.mPassRays = false; }, 0},
+        {"nothing", [] {}, 0},
+    };
+    int seen = before;
+    for (const Case& c : cases) {
+        c.change();
+        runner->runFrames(1);
+        EXPECT_EQ(app.resizes - seen, c.expected) << c.what;
+        seen = app.resizes;
+        runner->runFrames(1);
+        EXPECT_EQ(app.resizes, seen) << c.what << ": a second frame rebuilds nothing";
+    }
+    EXPECT_EQ(app.mFboAccum->getWidth(), 320); // quality off halves the base size
+}
+
+TEST(Update, ATrackChangeWithTheSoundOffOpensTheNextTrackWithoutPlayingIt) {
+    ShowFolder folder;
+    auto runner = bltest::startApp();
+    auto& app = runner->as<BrightloomEngineApp>();
+    runner->setup();
+    app.mSound = false;
+    runner->runFrames(1);
+    EXPECT_FALSE(app.mSoundPlaying);
+    FSOUND_STREAM* first = app.mStream;
+    app.mNextScene = true;
+    runner->runFrames(1);
+    EXPECT_EQ(trackIndex, 1);
+    EXPECT_FALSE(app.mNextScene);
+    EXPECT_NE(app.mStream, first);
+    EXPECT_FALSE(app.mSoundPlaying);
+    const int held = FSOUND_Stream_GetTime(app.mStream);
+    SDL_Delay(200);
+    EXPECT_EQ(FSOUND_Stream_GetTime(app.mStream), held);
+    app.mSound = true; // switching the sound on plays the new stream
+    runner->runFrames(1);
+    EXPECT_TRUE(app.mSoundPlaying);
+    SDL_Delay(200);
+    EXPECT_GT(FSOUND_Stream_GetTime(app.mStream), held);
+    app.mNextScene = true; // past the last name the list starts again
+    runner->runFrames(1);
+    EXPECT_EQ(trackIndex, 0);
+}
+
+TEST(Update, PauseHoldsTheLightsAndTheStatusTextShowsThePreviousSynchronisation) {
+    ShowFolder folder({"start.xml"}); // the default keyframes: starts at 0 s and 10 s
+    auto runner = bltest::startApp();
+    auto& app = runner->as<BrightloomEngineApp>();
+    runner->setup();
+    app.mPause = true;
+    runner->runFrames(1);
+    const glm::vec3 lightBefore = app.mLights[1].position;
+    FSOUND_Stream_SetTime(app.mStream, 2500);
+    runner->runFrames(1);
+    EXPECT_EQ(app.mKeyframeIndex, 0);
+    EXPECT_FLOAT_EQ(app.mSegmentProgress, 0.25f);
+    runner->runFrames(1);
+    EXPECT_EQ(FSOUND_Stream_GetTime(app.mStream), 2500);
+    EXPECT_EQ(app.mLights[1].position, lightBefore);
+    EXPECT_FLOAT_EQ(app.mTime, 2.5f);
+    EXPECT_EQ(app.mKeyframeStatus, "0/2[0.25]");
+}
+
+} // namespace
