@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include "kit/gl/Context.h"
 #include "kit/log/Log.h"
 
 namespace kit::app {
@@ -35,6 +36,12 @@ int gNextFilterId = 1;
 std::vector<std::function<void(glm::ivec2)>>& resizeHooks() {
     static std::vector<std::function<void(glm::ivec2)>> h;
     return h;
+}
+
+// Like a fresh window: the viewport over the whole window and window matrices, origin top left.
+void resetWindowMatrices(glm::ivec2 pixels) {
+    glViewport(0, 0, pixels.x, pixels.y);
+    kit::gl::setMatricesWindow(pixels, true);
 }
 
 Uint32 sdlFullScreenFlag(const FullScreenOptions& options) {
@@ -81,6 +88,7 @@ AppBase::AppBase() {
     mStartCounter = SDL_GetPerformanceCounter();
     mLastSize = getWindowSize();
     sInstance = this;
+    resetWindowMatrices(mWindow->sizeInPixels());
     for (auto& hook : resizeHooks())
         hook(mWindow->sizeInPixels());
 }
@@ -165,6 +173,7 @@ void AppBase::privateSetup() {
 
 void AppBase::privateResize() {
     mLastSize = getWindowSize();
+    resetWindowMatrices(mWindow->sizeInPixels());
     for (auto& hook : resizeHooks())
         hook(mWindow->sizeInPixels());
     resize();

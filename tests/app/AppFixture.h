@@ -67,7 +67,10 @@ std::unique_ptr<kit::app::TestRunner> startApp(int width = 640, int height = 360
         bl::registerResources();
         registered = true;
     }
-    return kit::app::TestRunner::create<App>(prepareSettings, smallWindow(width, height));
+    auto runner = kit::app::TestRunner::create<App>(prepareSettings, smallWindow(width, height));
+    // The test window stays windowed at its small size: keep the switch in step with it.
+    static_cast<BrightloomEngineApp&>(runner->app()).mFullScreen = runner->app().isFullScreen();
+    return runner;
 }
 
 } // namespace bltest
