@@ -1,0 +1,58 @@
+#pragma once
+// The kit's audio file loading: a whole Ogg Vorbis file decoded to float samples, and the
+// buffer player node that holds such samples (read here for display; this kit never plays it).
+#include "kit/audio/VorbisDecoder.h"
+#include "kit/resources/Resources.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit::audio {
+
+// Float samples stored channel after channel: all frames of channel 0, then of channel 1, ...
+class Buffer {
+  public:
+    Buffer(size_t numFrames = 0, size_t numChannels = 1, size_t sampleRate = 44100)
+        : mFrames(numFrames), mChannels(numChannels), mSampleRate(sampleRate),
+          mData(numFrames * numChannels, 0.0f) {}
+
+    size_t getNumFrames() const { return mFrames; }
+    size_t getNumChannels() const { return mChannels; }
+    size_t getSampleRate() const { return mSampleRate; }
+    size_t getSize() const { return mData.size(); }
+    bool isEmpty() const { return mData.empty(); }
+
+    float* getData() { return mData.data(); }
+    const float* getData() const { return mData.data(); }
+    float* getChannel(size_t channel) { return mData.data() + channel * mFrames; }
+    const float* getChannel(size_t channel) const { return mData.data() + channel * mFrames; }
+
+  private:
+    size_t mFrames;
+    size_t mChannels;
+    size_t mSampleRate;
+    std::vector<float> mData;
+};
+using BufferRef = std::shared_ptr<Buffer>;
+
+// Decode a whole Ogg Vorbis file. Throw AudioFileExc naming the file and the reason when it
+// cannot be opened or decoded.
+BufferRef load(const std::string& path);
+BufferRef load(const DataSourceRef& source);
+
+// Holds a decoded buffer for whoever reads its samples.
+class BufferPlayerNode {
+  public:
+    explicit BufferPlayerNode(BufferRef buffer) : mBuffer(std::move(buffer)) {}
+
+    const BufferRef& getBuffer() const { return mBuffer; }
+    size_t getNumFrames() const { return mBuffer ? mBuffer->getNumFrames() : 0; }
+
+  private:
+    BufferRef mBuffer;
+};
+using BufferPlayerNodeRef = std::shared_ptr<BufferPlayerNode>;
+
+} // namespace kit::audio

@@ -1,0 +1,170 @@
+#include "kit/audio/VorbisDecoder.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kit::audio {
+namespace {
+
+std::string reasonFor(long code) {
+    switch (code) {
+    case OV_EREAD:
+        return "read error";
+    case OV_EFAULT:
+        return "internal decoder fault";
+    case OV_EIMPL:
+        return "uses a feature the decoder does not implement";
+    case OV_EINVAL:
+        return "invalid or unseekable stream";
+    case OV_ENOTVORBIS:
+        return "not Ogg Vorbis data";
+    case OV_EBADHEADER:
+        return "bad Vorbis header";
+    case OV_EVERSION:
+        return "unsupported Vorbis version";
+    case OV_ENOTAUDIO:
+        return "not audio data";
+    case OV_EBADPACKET:
+        return "bad packet";
+    case OV_EBADLINK:
+        return "corrupt link in the stream";
+    case OV_ENOSEEK:
+        return "stream is not seekable";
+    default:
+        return "decoder error " + std::to_string(code);
+    }
+}
+
+// A cursor over bytes in memory, read through libvorbisfile's callbacks.
+struct MemoryCursor {
+    DataSourceRef source;
+    size_t pos = 0;
+};
+
+size_t memoryRead(void* dst, size_t size, size_t count, void* user) {
+    auto* c = static_cast<MemoryCursor*>(user);
+    if (size == 0)
+        return 0;
+    size_t n = std::min(count, (c->source->size() - c->pos) / size);
+    std::memcpy(dst, c->source->data() + c->pos, n * size);
+    c->pos += n * size;
+    return n;
+}
+
+int memorySeek(void* user, ogg_int64_t offset, int whence) {
+    auto* c = static_cast<MemoryCursor*>(user);
+    ogg_int64_t base = whence == SEEK_CUR   ? ogg_int64_t(c->pos)
+                       : whence == SEEK_END ? ogg_int64_t(c->source->size())
+                                            : 0;
+    ogg_int64_t to = base + offset;
+    if (to < 0 || to > ogg_int64_t(c->source->size()))
+        return -1;
+    c->pos = size_t(to);
+    return 0;
+}
+
+long memoryTell(void* user) {
+    return long(static_cast<MemoryCursor*>(user)->pos);
+}
+
+size_t fileRead(void* dst, size_t size, size_t count, void* user) {
+    return std::fread(dst, size, count, static_cast<FILE*>(user));
+}
+
+int fileSeek(void* user, ogg_int64_t offset, int whence) {
+    return fseeko(static_cast<FILE*>(user), off_t(offset), whence);
+}
+
+long fileTell(void* user) {
+    return long(ftello(static_cast<FILE*>(user)));
+}
+
+// The decoder owns its source, so no close callback is given to libvorbisfile.
+const ov_callbacks kMemoryCallbacks{memoryRead, memorySeek, nullptr, memoryTell};
+const ov_callbacks kFileCallbacks{fileRead, fileSeek, nullptr, fileTell};
+
+} // namespace
+
+struct VorbisDecoder::Impl {
+    OggVorbis_File vf{};
+    bool opened = false;
+    FILE* file = nullptr;
+    MemoryCursor memory;
+
+    ~Impl() {
+        if (opened)
+            ov_clear(&vf);
+        if (file)
+            std::fclose(file);
+    }
+};
+
+VorbisDecoder::VorbisDecoder(const std::string& path) : mImpl(std::make_unique<Impl>()), mLabel(path) {
+    mImpl->file = std::fopen(path.c_str(), "rb");
+    if (!mImpl->file)
+        throw AudioFileExc(path, std::strerror(errno));
+    open(mImpl->file, &kFileCallbacks);
+}
+
+VorbisDecoder::VorbisDecoder(DataSourceRef source)
+    : mImpl(std::make_unique<Impl>()), mLabel(source ? source->label() : std::string()) {
+    if (!source)
+        throw AudioFileExc(mLabel, "no data");
+    mImpl->memory.source = std::move(source);
+    open(&mImpl->memory, &kMemoryCallbacks);
+}
+
+VorbisDecoder::~VorbisDecoder() = default;
+
+void VorbisDecoder::open(void* source, const void* callbacks) {
+    int rc = ov_open_callbacks(source, &mImpl->vf, nullptr, 0, *static_cast<const ov_callbacks*>(callbacks));
+    if (rc < 0)
+        throw AudioFileExc(mLabel, reasonFor(rc));
+    mImpl->opened = true;
+    vorbis_info* info = ov_info(&mImpl->vf, -1);
+    ogg_int64_t frames = ov_pcm_total(&mImpl->vf, -1);
+    if (!info || info->channels < 1 || info->rate < 1)
+        throw AudioFileExc(mLabel, "no audio channels");
+    if (frames < 0)
+        throw AudioFileExc(mLabel, reasonFor(long(frames)));
+    mChannels = size_t(info->channels);
+    mSampleRate = size_t(info->rate);
+    mFrames = frames;
+}
+
+size_t VorbisDecoder::read(float* dst, size_t frames) {
+    size_t written = 0;
+    while (written < frames) {
+        float** pcm = nullptr;
+        int link = 0;
+        int want = int(std::min<size_t>(frames - written, 4096));
+        long got = ov_read_float(&mImpl->vf, &pcm, want, &link);
+        if (got == OV_HOLE)
+            continue; // a gap in the data: decoding resumes at the next intact page
+        if (got < 0)
+            throw AudioFileExc(mLabel, reasonFor(got));
+        if (got == 0)
+            break;
+        vorbis_info* info = ov_info(&mImpl->vf, link);
+        if (!info || size_t(info->channels) != mChannels || size_t(info->rate) != mSampleRate)
+            throw AudioFileExc(mLabel, "channel count or sample rate changes inside the file");
+        float* out = dst + written * mChannels;
+        for (long f = 0; f < got; ++f)
+            for (size_t c = 0; c < mChannels; ++c)
+                *out++ = pcm[c][f];
+        written += size_t(got);
+    }
+    return written;
+}
+
+void VorbisDecoder::seek(int64_t frame) {
+    int rc = ov_pcm_seek(&mImpl->vf, std::clamp<int64_t>(frame, 0, mFrames));
+    if (rc < 0)
+        throw AudioFileExc(mLabel, reasonFor(rc));
+}
+
+} // namespace kit::audio

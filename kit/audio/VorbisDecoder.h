@@ -1,0 +1,53 @@
+#pragma once
+// Ogg Vorbis decoding through libvorbisfile, from a file on disk or from bytes in memory.
+// One decoder serves both the whole-file load and the music stream's chunked reads.
+#include "kit/resources/Resources.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace kit::audio {
+
+// A file that cannot be opened or decoded; the text names the file and the reason.
+class AudioFileExc : public std::runtime_error {
+  public:
+    AudioFileExc(const std::string& label, const std::string& reason)
+        : std::runtime_error("Cannot decode audio file \"" + label + "\": " + reason) {}
+};
+
+class VorbisDecoder {
+  public:
+    // Both throw AudioFileExc when the bytes cannot be read or are not Ogg Vorbis.
+    explicit VorbisDecoder(const std::string& path);
+    explicit VorbisDecoder(DataSourceRef source);
+    ~VorbisDecoder();
+    VorbisDecoder(const VorbisDecoder&) = delete;
+    VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+
+    const std::string& label() const { return mLabel; }
+    size_t numChannels() const { return mChannels; }
+    size_t sampleRate() const { return mSampleRate; }
+    // Frames in the whole file, as its last page states.
+    int64_t numFrames() const { return mFrames; }
+
+    // Decodes up to `frames` frames into `dst` as interleaved floats (numChannels() per frame).
+    // Returns the frames written, 0 at the end. Throws AudioFileExc when the data is broken.
+    size_t read(float* dst, size_t frames);
+    // Moves to a frame, sample-accurately. Throws AudioFileExc when the file cannot seek there.
+    void seek(int64_t frame);
+
+  private:
+    void open(void* source, const void* callbacks);
+
+    struct Impl;
+    std::unique_ptr<Impl> mImpl;
+    std::string mLabel;
+    size_t mChannels = 0;
+    size_t mSampleRate = 0;
+    int64_t mFrames = 0;
+};
+
+} // namespace kit::audio

@@ -1,0 +1,47 @@
+#pragma once
+// The music stream library: FMOD 3.6's FSOUND operations that the show calls, written over
+// libvorbisfile (decoding) and SDL2 audio (output). Call from one thread only; the audio
+// device thread works behind these calls.
+//
+// A stream's position is the show's clock. It runs at real time while the stream plays on an
+// unpaused channel and holds otherwise; the device is fed the samples at that position. Without
+// an audio device the clock runs all the same and nothing is heard.
+//
+// Every stream operation accepts an empty handle: it does nothing and reports 0 or false.
+
+struct FSOUND_STREAM;
+
+// 3.6.
+float FSOUND_GetVersion();
+
+// Settings taken by the next FSOUND_Init; false once the library is running.
+bool FSOUND_SetMixer(int mixer);
+bool FSOUND_SetDriver(int driver);
+bool FSOUND_SetOutput(int output);
+// Output latency in milliseconds (the device block is about a quarter of it).
+bool FSOUND_SetBufferSize(int ms);
+
+// Starts the library with a mixing rate (8000 to 192000 Hz) and a number of channels (1 to 32).
+// Fails when the library is already running or the values are out of range. An audio device
+// that cannot be opened is not a failure: the streams then play silently on the wall clock.
+bool FSOUND_Init(int mixRate, int maxChannels, unsigned int flags);
+// Stops every channel and closes the audio device. Streams stay valid handles.
+void FSOUND_Close();
+
+// Opens an Ogg Vorbis file as a stream, stopped at 0. Empty handle (nullptr) when the library
+// is not running or the file cannot be opened as Ogg Vorbis (logged). Seeking is always
+// sample-accurate whatever the mode; `length` is unused.
+FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int mode, int length);
+// Plays the stream on a channel from its position (from 0 when it has played to its end),
+// unpaused. Whatever the channel played before stops. Returns the channel or -1.
+int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream);
+// Stops the stream and rewinds it to 0.
+bool FSOUND_Stream_Stop(FSOUND_STREAM* stream);
+// Pauses or resumes a channel; a paused channel holds its stream's position.
+bool FSOUND_SetPaused(int channel, bool paused);
+// Position in milliseconds: 0 to the length, which it reaches and keeps when the stream ends.
+int FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
+int FSOUND_Stream_GetLengthMs(FSOUND_STREAM* stream);
+// Moves the position (0 to the length); the next FSOUND_Stream_GetTime reports it. A time out of
+// that range is refused and the position stays.
+bool FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms);

@@ -1,0 +1,47 @@
+#pragma once
+// Small Ogg Vorbis files written into a fresh temporary folder for the sound tests.
+#include "tools/music/OggEncoder.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace soundtest {
+
+// Interleaved samples: a sine of `hz` at `amp` on channel 0, silence on the others.
+inline std::vector<float> tone(size_t frames, int channels, int rate, double hz, float amp) {
+    std::vector<float> s(frames * size_t(channels), 0.0f);
+    for (size_t f = 0; f < frames; ++f)
+        s[f * size_t(channels)] = amp * float(std::sin(2 * 3.14159265358979 * hz * double(f) / rate));
+    return s;
+}
+
+inline std::string oggBytes(double seconds, int channels, int rate, double hz, float amp) {
+    size_t frames = size_t(seconds * rate);
+    auto samples = tone(frames, channels, rate, hz, amp);
+    return music::encodeOggVorbis(samples.data(), frames, channels, rate, 0.3f);
+}
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bl-sound-XXXXXX").string();
+        mPath = mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(mPath, ec);
+    }
+    std::string file(const std::string& name) const { return (mPath / name).string(); }
+    std::string write(const std::string& name, const std::string& bytes) const {
+        music::writeFile(file(name), bytes);
+        return file(name);
+    }
+
+  private:
+    std::filesystem::path mPath;
+};
+
+} // namespace soundtest
