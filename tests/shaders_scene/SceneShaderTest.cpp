@@ -26,6 +26,41 @@ const char* const kSceneNames[15] = {"FractalPeaks", "Landscape",    "Forest",  
 // Show time of each picture: 0 but for the fractal flight, whose script starts inside the rock.
 const float kPictureTime[15] = {10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
+// Keyframe values an author would give each scene, for a second picture.
+SceneInputs showcase(int index) {
+    SceneInputs in;
+    in.time = kPictureTime[index];
+    switch (index) {
+    case 1: // evening sun low ahead in the gorge
+        in.cubePos = {0, 6, 60};
+        break;
+    case 2: // above the hills at dusk, full-height trees on the ground
+        in.posCamera = {0, 110, 0};
+        in.targetCamera = {100, 40, 400};
+        in.posLight = glm::normalize(glm::vec3(-0.6f, 0.35f, -0.7f));
+        in.tree = 10;
+        in.scale = {10, 0, 0};
+        in.cubePos = {0, 0, 200};
+        in.amp2 = 1;
+        in.colorc = {2, 5, 1};
+        in.colora = {1, 1, 1};
+        in.colorb = {1, 1, 1};
+        break;
+    case 3: // the berg from a boat, sun ahead to the right, sky and sun colours of a clear day
+        in.posCamera = {0, 1.2f, 9};
+        in.targetCamera = {0, 0.6f, 0};
+        in.posLight = {0.7f, 0.6f, 1};
+        in.colora = {258, 208, 100};
+        in.colorb = {1, 0.95f, 0.85f};
+        in.colorc = {0.03f, 0.45f, 0.95f};
+        in.scale = {0, 0, 0};
+        break;
+    default:
+        break;
+    }
+    return in;
+}
+
 // Periodic value noise on a 256 grid, for the generated pictures.
 struct Lattice {
     std::vector<float> v;
@@ -206,17 +241,9 @@ TEST_F(SceneShaderTest, EverySceneBuildsAfterItsOwnVersionLine) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-class ScenePicture : public SceneShaderTest, public ::testing::WithParamInterface<int> {};
-
-TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
-    const int index = GetParam();
-    SceneInputs in;
-    in.time = kPictureTime[index];
-    if (getenv("DBG_T")) in.time = float(atof(getenv("DBG_T")));
-    Picture pic = harness()->render(index, in, defaultUnits(index, bufferOutput(in)));
-    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index]), pic);
-
+// The letterbox rows (or the buffer program's white rows) hold their fixed colour; the band
+// between is finite, not black and not flat.
+void checkPicture(int index, const Picture& pic) {
     double sum = 0, sum2 = 0;
     int bandPixels = 0, nonFinite = 0, wrongBorder = 0;
     for (int y = 0; y < kHeight; ++y) {
@@ -248,6 +275,21 @@ TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
         EXPECT_GT(mean, 0.01) << "the band is black";
     }
     EXPECT_GT(std::sqrt(std::max(var, 0.0)), 0.01) << "the band is flat";
+}
+
+class ScenePicture : public SceneShaderTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
+    const int index = GetParam();
+    SceneInputs in;
+    in.time = kPictureTime[index];
+    Picture pic = harness()->render(index, in, defaultUnits(index, bufferOutput(in)));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index]), pic);
+    checkPicture(index, pic);
+    Picture authored = harness()->render(index, showcase(index), defaultUnits(index, bufferOutput(showcase(index))));
+    bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index] + "_authored"), authored);
+    checkPicture(index, authored);
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, ScenePicture, ::testing::Range(0, 15),
