@@ -1,0 +1,355 @@
+// The full-screen stages (ambient occlusion, bloom, light shafts, fog, depth of field, emissive,
+// debug view, final pass) over constant inputs, where each has a closed-form result.
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
+
+#include "tests/shaders_engine/ShaderHarness.h"
+#include "tests/support/GlTestContext.h"
+
+namespace {
+using namespace shadertest;
+
+enum class Kind { Color, Depth, Id };
+
+struct Input {
+    const char* sampler;
+    GLuint unit;
+    Kind kind;
+    glm::vec4 value;
+    bool mipmapped = false;
+};
+
+const float kAny = std::numeric_limits<float>::quiet_NaN(); // a channel the case does not check
+
+struct FullScreenCase {
+    const char* name;
+    int fragment;
+    Defines defines;
+    std::vector<Input> inputs;
+    std::function<void(const Program&)> uniforms;
+    glm::vec4 expected;
+    int outputSize = 16;
+    int inputSize = 16;
+    glm::vec4 clear = glm::vec4(0.25f, 0.5f, 0.75f, 1.0f);
+};
+
+const Defines kTexCoord = {{"TEX_COORD", ""}};
+const float kNear = 0.01f, kFar = 4000.0f;
+
+glm::mat4 projection() {
+    return glm::perspective(glm::radians(60.0f), 1.0f, kNear, kFar);
+}
+glm::vec2 projectionParams() {
+    return {kFar / (kFar - kNear), -kFar * kNear / (kFar - kNear)};
+}
+float windowDepth(float distance) {
+    glm::vec4 clip = projection() * glm::vec4(0, 0, -distance, 1);
+    return clip.z / clip.w * 0.5f + 0.5f;
+}
+
+glm::vec4 brightPass(glm::vec4 c) {
+    float bright = glm::smoothstep(0.05f, 0.6f, 0.733f * (c.r + c.g + c.b));
+    return glm::vec4(glm::vec3(c) * bright * bright, c.a);
+}
+
+glm::vec4 fogged(glm::vec4 c, float d) {
+    glm::vec3 fog = glm::mix(glm::vec3(1.0f, 0.95f, 1.0f), glm::vec3(0.0f, 0.8f, 0.95f), d) *
+                    glm::clamp(std::pow(d, 200.0f) * 0.033f, 0.0f, 1.0f);
+    return glm::vec4(glm::vec3(c) + (d < 1.0f ? fog : glm::vec3(0.0f)), c.a);
+}
+
+const float kBloomWeights =
+    0.086826196862124602f + 2.0f * (0.079358891804948081f + 0.060594058578763078f + 0.038650411513543079f +
+                                    0.020595286319257878f + 0.009167927656011385f);
+
+std::vector<FullScreenCase> cases() {
+    const float wall = windowDepth(5.0f);
+    const float focus = 1.0f - kNear / 7.0f;
+    auto window = [](float size) {
+        return [size](const Program& p) {
+            p.set("uOffset", glm::vec2(0.0f));
+            p.set("uWindowSize", glm::vec2(size));
+        };
+    };
+    return {
+        {"AO composite takes 1 - visibility from every channel",
+         184,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {0.6f, 0.5f, 0.4f, 0.3f}},
+          {"uSamplerAo", 1, Kind::Color, {0.8f, 0.5f, 0, 1}}},
+         window(16),
+         {0.4f, 0.3f, 0.2f, 1.0f}},
+        {"HBAO on an open wall is fully visible",
+         185,
+         kTexCoord,
+         {{"uSamplerDepth", 0, Kind::Depth, glm::vec4(wall)},
+          {"uSamplerNormal", 1, Kind::Color, {0.5f, 0.5f, 0, 1}}},
+         [](const Program& p) {
+             p.set("uProjMatrixInverse", glm::inverse(projection()));
+             p.set("uProjectionParams", projectionParams());
+         },
+         {1.0f, wall, 0.0f, 1.0f}},
+        {"HBAO blur keeps an even image and its depth key",
+         186,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {0.7f, 0.9f, 0.3f, 0.2f}}},
+         [](const Program& p) {
+             p.set("uAxis", glm::vec2(1, 0));
+             p.set("uNear", kNear);
+         },
+         {0.7f, 0.9f, 0.0f, 1.0f}},
+        {"SAO camera-space depth",
+         189,
+         kTexCoord,
+         {{"uSamplerDepth", 0, Kind::Depth, glm::vec4(0.99f)}},
+         [](const Program& p) { p.set("uNear", kNear); },
+         glm::vec4(kNear / (1.0f - 0.99f))},
+        {"SAO on an open wall is unoccluded",
+         187,
+         {},
+         {{"uSampler", 0, Kind::Color, glm::vec4(2.0f), true}},
+         [](const Program& p) {
+             float k = 1.0f / std::tan(glm::radians(30.0f));
+             p.set("uProj", glm::vec4(-2.0f / (32.0f * k), -2.0f / (32.0f * k), 1.0f / k, 1.0f / k));
+             p.set("uProjScale", 200.0f);
+         },
+         {1.0f, 2.0f, 0.0f, 1.0f},
+         16,
+         32},
+        {"SAO blur copies the centre where the key is 1",
+         188,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {0.3f, 1.0f, 0.6f, 0.2f}}},
+         [](const Program& p) { p.set("uAxis", glm::ivec2(1, 0)); },
+         {0.3f, 1.0f, 0.0f, 1.0f}},
+        {"SAO blur keeps an even image",
+         188,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {0.3f, 5.0f, 0.6f, 0.2f}}},
+         [](const Program& p) { p.set("uAxis", glm::ivec2(0, 1)); },
+         {0.3f, 5.0f, 0.0f, 1.0f}},
+        {"bright-pass drops a dark pixel",
+         192,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {0.02f, 0.02f, 0.02f, 0.7f}}},
+         [](const Program&) {},
+         {0.0f, 0.0f, 0.0f, 0.7f}},
+        {"bright-pass keeps a bright pixel",
+         192,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {1, 1, 1, 0.3f}}},
+         [](const Program&) {},
+         {1.0f, 1.0f, 1.0f, 0.3f}},
+        {"bright-pass fades in above the threshold",
+         192,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {0.2f, 0.1f, 0.1f, 1}}},
+         [](const Program&) {},
+         brightPass({0.2f, 0.1f, 0.1f, 1})},
+        {"bloom blur scales an even image by its weights",
+         190,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {0.5f, 0.4f, 0.2f, 1}}},
+         [](const Program& p) { p.set("uAxis", glm::vec2(0, 1)); },
+         glm::vec4(0.5f, 0.4f, 0.2f, 1) * 1.7f * kBloomWeights},
+        {"bloom composite",
+         191,
+         kTexCoord,
+         {{"uSamplerColor", 0, Kind::Color, {0.4f, 0.2f, 0.1f, 1}},
+          {"uSamplerBloom", 1, Kind::Color, {0.2f, 0.6f, 0, 1}}},
+         [](const Program& p) {
+             p.set("kAttenuation", 1.5f);
+             p.set("uPixel", glm::vec2(1.0f / 16.0f));
+         },
+         (glm::vec4(0.4f, 0.2f, 0.1f, 1) +
+          0.45f * (glm::vec4(0.3f, 0.9f, 0, 1.5f) - glm::vec4(0.4f, 0.2f, 0.1f, 1))) *
+             1.7f},
+        {"light-shaft occlusion blackens where the scene hides the light",
+         68,
+         kTexCoord,
+         {{"uSamplerDepth", 0, Kind::Depth, glm::vec4(0.5f)},
+          {"uSamplerLightDepth", 1, Kind::Depth, glm::vec4(0.8f)}},
+         [](const Program&) {},
+         {0.0f, 0.0f, 0.0f, 1.0f}},
+        {"light-shaft occlusion keeps the light image where it is in front",
+         68,
+         kTexCoord,
+         {{"uSamplerDepth", 0, Kind::Depth, glm::vec4(0.9f)},
+          {"uSamplerLightDepth", 1, Kind::Depth, glm::vec4(0.8f)}},
+         [](const Program&) {},
+         {0.25f, 0.5f, 0.75f, 1.0f}},
+        {"light-shaft scattering of an even image",
+         67,
+         kTexCoord,
+         {{"uSampler", 0, Kind::Color, {0.2f, 0.4f, 0.6f, 1}}},
+         [window](const Program& p) {
+             window(16)(p);
+             p.set("uLightPosition", glm::vec2(0.3f, 0.7f));
+         },
+         glm::vec4(0.2f, 0.4f, 0.6f, 1) * 1.13f},
+        {"light-shaft composite adds the rays",
+         73,
+         kTexCoord,
+         {{"uSamplerColor", 0, Kind::Color, {0.1f, 0.2f, 0.3f, 0.4f}},
+          {"uSamplerRay", 1, Kind::Color, {0.2f, 0.1f, 0, 0.9f}}},
+         [](const Program& p) { p.set("uPixel", glm::vec2(1.0f / 16.0f)); },
+         {0.3f, 0.3f, 0.3f, 0.4f}},
+        {"fog adds nothing where the scene is empty",
+         75,
+         kTexCoord,
+         {{"uSamplerDepth", 0, Kind::Depth, glm::vec4(1.0f)},
+          {"uSamplerColor", 1, Kind::Color, {0.3f, 0.2f, 0.1f, 0.6f}}},
+         window(16),
+         {0.3f, 0.2f, 0.1f, 0.6f}},
+        {"fog thickens towards the far plane",
+         75,
+         kTexCoord,
+         {{"uSamplerDepth", 0, Kind::Depth, glm::vec4(0.99f)},
+          {"uSamplerColor", 1, Kind::Color, {0.3f, 0.2f, 0.1f, 0.6f}}},
+         window(16),
+         fogged({0.3f, 0.2f, 0.1f, 0.6f}, 0.99f)},
+        {"depth of field leaves a pixel in focus as it is",
+         198,
+         kTexCoord,
+         {{"uSamplerDepth", 0, Kind::Depth, glm::vec4(focus)},
+          {"uSamplerColor", 1, Kind::Color, {0.3f, 0.6f, 0.9f, 0.5f}}},
+         [window](const Program& p) {
+             window(16)(p);
+             p.set("uAspect", 16.0f / 9.0f);
+             p.set("uNear", kNear);
+             p.set("uFocalDepth", 7.0f);
+         },
+         {0.3f, 0.6f, 0.9f, 1.0f}},
+        {"emissive is the albedo times the material's emitted colour",
+         194,
+         {{"TEX_COORD", ""}, {"NUM_MATERIALS", "4"}},
+         {{"uSamplerAlbedo", 0, Kind::Color, {0.5f, 0.6f, 0.7f, 0.9f}},
+          {"uSamplerMaterial", 1, Kind::Id, glm::vec4(2)}},
+         window(16),
+         {0.5f, 0.3f, 0.175f, 0.4f}},
+        {"emissive of an id past the materials reads the last one",
+         194,
+         {{"TEX_COORD", ""}, {"NUM_MATERIALS", "4"}},
+         {{"uSamplerAlbedo", 0, Kind::Color, {0.5f, 0.6f, 0.7f, 0.9f}},
+          {"uSamplerMaterial", 1, Kind::Id, glm::vec4(9)}},
+         window(16),
+         {0.1f, 0.12f, 0.14f, 0.5f}},
+        {"AO view shows the visibility in grey",
+         193,
+         {{"TEX_COORD", ""}, {"NUM_MATERIALS", "4"}},
+         {{"uSamplerAo", 4, Kind::Color, {0.35f, 0.9f, 0.1f, 0.2f}}},
+         [](const Program& p) { p.set("uMode", 11); },
+         {0.35f, 0.35f, 0.35f, 1.0f}},
+    };
+}
+
+class FullScreenTest : public bltest::GlTest {
+  protected:
+    void SetUp() override {
+        bltest::GlTest::SetUp();
+        resetState();
+        // The "Materials" block of the emissive and debug stages.
+        std::vector<MaterialRecord> materials(4);
+        materials[2].emissive = {1.0f, 0.5f, 0.25f, 0.8f};
+        materials[3].emissive = {0.2f, 0.2f, 0.2f, 1.0f};
+        mMaterials = std::make_unique<UniformBuffer>(materials, 1);
+    }
+    std::unique_ptr<UniformBuffer> mMaterials;
+};
+
+std::unique_ptr<Texture> constantTexture(const Input& input, int size) {
+    const size_t n = size_t(size * size);
+    std::unique_ptr<Texture> t;
+    if (input.kind == Kind::Depth) {
+        std::vector<float> data(n, input.value.x);
+        t = std::make_unique<Texture>(size, size, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT,
+                                      data.data());
+    } else if (input.kind == Kind::Id) {
+        std::vector<int8_t> data(n, int8_t(input.value.x));
+        t = std::make_unique<Texture>(size, size, GL_R8I, GL_RED_INTEGER, GL_BYTE, data.data());
+    } else {
+        std::vector<glm::vec4> data(n, input.value);
+        t = std::make_unique<Texture>(size, size, GL_RGBA32F, GL_RGBA, GL_FLOAT, data.data(), GL_LINEAR);
+    }
+    if (input.mipmapped) {
+        t->parameter(GL_TEXTURE_MAX_LEVEL, 5);
+        t->parameter(GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        t->generateMipmap();
+    }
+    return t;
+}
+
+TEST_F(FullScreenTest, ConstantInputsGiveTheClosedFormResult) {
+    for (const FullScreenCase& c : cases()) {
+        SCOPED_TRACE(std::string(c.name) + " (FRAG " + std::to_string(c.fragment) + ")");
+        Program program(engineText(66), engineText(c.fragment), c.defines);
+        ASSERT_TRUE(program.ok()) << program.log();
+        std::vector<std::unique_ptr<Texture>> textures;
+        for (const Input& input : c.inputs) {
+            textures.push_back(constantTexture(input, c.inputSize));
+            textures.back()->bind(input.unit);
+            program.set(input.sampler, int(input.unit));
+        }
+        program.bindBlock("Materials", 1);
+        c.uniforms(program);
+        Target target(c.outputSize, c.outputSize, {{GL_RGBA32F, GL_RGBA, GL_FLOAT}}, false);
+        target.clear(c.clear);
+        drawFullScreen(program);
+        ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        auto out = target.readFloat(0);
+        for (size_t i : {size_t(0), out.size() / 2 + size_t(c.outputSize / 2), out.size() - 1}) {
+            for (int ch = 0; ch < 4; ++ch) {
+                if (std::isnan(c.expected[ch]))
+                    continue;
+                EXPECT_NEAR(out[i][ch], c.expected[ch], 1e-4f * std::max(1.0f, std::abs(c.expected[ch])))
+                    << "pixel " << i << " channel " << ch;
+            }
+        }
+    }
+}
+
+// The final pass: black bands below 18 % and from 80 % of the height, the graded picture between,
+// and all of it black at "Fade" 0.
+TEST_F(FullScreenTest, FinalPassLetterboxesGradesAndFades) {
+    const int kWidth = 64, kHeight = 360;
+    Program program(engineText(66), engineText(74), kTexCoord);
+    ASSERT_TRUE(program.ok()) << program.log();
+    const glm::vec4 grey(0.5f, 0.5f, 0.5f, 0.3f);
+    std::vector<glm::vec4> image(size_t(kWidth * kHeight), grey);
+    Texture accum(kWidth, kHeight, GL_RGBA32F, GL_RGBA, GL_FLOAT, image.data(), GL_LINEAR);
+    accum.bind(0);
+    program.set("uSampler", 0);
+    program.set("uPixel", glm::vec2(1.0f / kWidth, 1.0f / kHeight));
+    program.set("iResolution", glm::vec3(kWidth, kHeight, 1.0f));
+
+    for (float fade : {1.0f, 0.4f, 0.0f}) {
+        SCOPED_TRACE("Fade " + std::to_string(fade));
+        program.set("Fade", fade);
+        Target target(kWidth, kHeight, {{GL_RGBA32F, GL_RGBA, GL_FLOAT}}, false);
+        target.clear(glm::vec4(0.7f));
+        drawFullScreen(program);
+        auto out = target.readFloat(0);
+        // An even image has no edge: the filter keeps it, and the green lift of the blend is
+        // rejected as out of range, so only the grade changes it.
+        const glm::vec4 graded =
+            glm::vec4(0.5f * 0.48f, 0.5f * 0.7f, 0.5f * 0.68f, 1.0f) * glm::vec4(glm::vec3(fade), 1);
+        for (int y = 0; y < kHeight; ++y) {
+            bool band = (y + 0.5f) / kHeight < 0.18f || (y + 0.5f) / kHeight >= 0.80f;
+            const glm::vec4 want = band ? glm::vec4(0, 0, 0, 1) : graded;
+            for (int x : {0, kWidth / 2, kWidth - 1})
+                for (int ch = 0; ch < 4; ++ch)
+                    ASSERT_NEAR(out[size_t(y * kWidth + x)][ch], want[ch], 1e-5f)
+                        << "row " << y << " channel " << ch;
+        }
+        EXPECT_EQ(out[size_t(64 * kWidth)], glm::vec4(0, 0, 0, 1));  // last black row below the picture
+        EXPECT_EQ(out[size_t(65 * kWidth)], graded);                 // first picture row
+        EXPECT_EQ(out[size_t(288 * kWidth)], glm::vec4(0, 0, 0, 1)); // first black row above it
+    }
+}
+
+} // namespace
