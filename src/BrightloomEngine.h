@@ -116,6 +116,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
     kit::params::InterfaceGlRef mParams;
     kit::params::InterfaceGlRef mParamsScene;
     int mCubeNumber = 10;
+    int mEventFilterId = 0; // the bars' share of the window events
 
     // Render switches
     bool mPassAoBlur = true, mPassBloom = true, mPassColor = true, mPassDof = true, mPassFog = true,

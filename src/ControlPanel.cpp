@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include "src/BrightloomEngine.h"
 
 namespace {
@@ -12,6 +14,12 @@ std::string objectRowOptions(const std::string& label, const std::string& group)
 } // namespace
 
 void BrightloomEngineApp::buildControlPanel() {
+    // The bars see every event first. A mouse event they use stops there; a key goes on to
+    // keyDown as well, so Space toggles "Pause" and then applies it to the music at once.
+    mEventFilterId = kit::app::addEventFilter([](const SDL_Event& event) {
+        const bool used = kit::params::handleEvent(event);
+        return used && event.type != SDL_KEYDOWN && event.type != SDL_KEYUP;
+    });
     scene.version = 5;
     const std::vector<std::string> aoNames = {"None", "HBAO", "SAO"};
 

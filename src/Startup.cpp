@@ -87,4 +87,7 @@ void BrightloomEngineApp::setup() {
     mAudioPlayer = std::make_shared<kit::audio::BufferPlayerNode>(buffer);
 }
 
-BrightloomEngineApp::~BrightloomEngineApp() { FSOUND_Stream_Stop(mStream); }
+BrightloomEngineApp::~BrightloomEngineApp() {
+    FSOUND_Stream_Stop(mStream);
+    kit::app::removeEventFilter(mEventFilterId);
+}

@@ -1,0 +1,141 @@
+#include "sound/fsound.h"
+#include "src/timeline/DefaultKeyframes.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using bltest::ShowFolder;
+
+// A start.xml with keyframes at the given starts, each a copy of default keyframe 0 with its
+// camera moved by its index so the keyframes can be told apart.
+void writeStartTimeline(const std::vector<float>& starts) {
+    bl::DefaultKeyframes defaults = bl::makeDefaultKeyframes();
+    std::vector<bl::dataGUI> keyframes;
+    for (size_t i = 0; i < starts.size(); ++i) {
+        bl::dataGUI k = defaults[0];
+        k.startTime = starts[i];
+        k.camPos = glm::vec3(float(i), 0.0f, 8.0f);
+        keyframes.push_back(k);
+    }
+    bl::Scene header;
+    header.keyframeCount = int(keyframes.size());
+    ASSERT_TRUE(bl::saveTimelineFile("start.xml", header, keyframes));
+}
+
+class Buttons : public ::testing::Test {
+  protected:
+    void start(const std::vector<float>& starts) {
+        writeStartTimeline(starts);
+        runner = bltest::startApp();
+        app = &runner->as<BrightloomEngineApp>();
+        runner->setup();
+        app->mPause = true; // the position stands still unless a button moves it
+        runner->runFrames(1);
+    }
+    void seekTo(int ms) {
+        FSOUND_Stream_SetTime(app->mStream, ms);
+        app->syncKeyframeToMusic();
+        app->mTime = float(ms) / 1000.0f;
+    }
+    ShowFolder folder;
+    std::unique_ptr<kit::app::TestRunner> runner;
+    BrightloomEngineApp* app = nullptr;
+};
+
+TEST_F(Buttons, InsertPutsACopyOfTheLiveKeyframeAfterTheCurrentSegment) {
+    start({0.0f, 20.0f});
+    seekTo(12500);
+    app->onInsertKeyframe();
+    ASSERT_EQ(app->mKeyframes.size(), 3u);
+    EXPECT_EQ(scene.keyframeCount, 3);
+    EXPECT_FLOAT_EQ(app->mKeyframes[1].startTime, 12.5f);
+    EXPECT_FLOAT_EQ(app->mKeyframes[2].startTime, 20.0f);
+    EXPECT_EQ(app->mKeyframes[1].camPos, app->mCurrentKeyframe.camPos);
+    EXPECT_EQ(app->mKeyframeIndex, 0);
+}
+
+TEST_F(Buttons, RemovingTheOnlyKeyframeEmptiesTheTimelineAndInsertRefillsIt) {
+    start({0.0f});
+    app->onRemoveKeyframe();
+    EXPECT_TRUE(app->mKeyframes.empty());
+    EXPECT_EQ(scene.keyframeCount, 0);
+    app->onRemoveKeyframe(); // nothing left to remove
+    EXPECT_EQ(scene.keyframeCount, 0);
+    app->onInsertKeyframe();
+    ASSERT_EQ(app->mKeyframes.size(), 1u);
+    EXPECT_EQ(scene.keyframeCount, 1);
+}
+
+TEST_F(Buttons, SaveButtonsCopyTheLiveKeyframeWholeAndOnlyOntoKeyframesThatExist) {
+    start({0.0f, 10.0f, 20.0f});
+    seekTo(5000); // segment 0, half way
+    const bl::dataGUI live = app->mCurrentKeyframe;
+    EXPECT_FLOAT_EQ(live.camPos.x, 0.5f);
+    app->onSaveToNextKeyframe();
+    EXPECT_FLOAT_EQ(app->mKeyframes[1].startTime, 0.0f); // the two now share a start
+    EXPECT_FLOAT_EQ(app->mKeyframes[1].camPos.x, 0.5f);
+    app->onSaveKeyframe();
+    EXPECT_FLOAT_EQ(app->mKeyframes[0].camPos.x, 0.5f);
+    const auto before = app->mKeyframes;
+    app->onSaveToPreviousKeyframe(); // index -1: nothing
+    EXPECT_EQ(app->mKeyframes.size(), before.size());
+    EXPECT_FLOAT_EQ(app->mKeyframes[2].camPos.x, 2.0f);
+}
+
+TEST_F(Buttons, KeyframeStepsSeekToTheTargetStartAndLandInTheSegmentEndingThere) {
+    start({0.0f, 10.0f, 20.0f});
+    app->onNextKeyframe();
+    EXPECT_EQ(FSOUND_Stream_GetTime(app->mStream), 10000);
+    EXPECT_EQ(app->mKeyframeIndex, 0); // the synchronisation puts it one lower
+    EXPECT_NEAR(app->mSegmentProgress, 1.0f, 1e-6f);
+    app->onNextKeyframe(); // standing still: the same seek again
+    EXPECT_EQ(FSOUND_Stream_GetTime(app->mStream), 10000);
+    seekTo(25000);
+    EXPECT_EQ(app->mKeyframeIndex, 2);
+    app->onNextKeyframe(); // on the last keyframe: nothing
+    EXPECT_EQ(FSOUND_Stream_GetTime(app->mStream), 25000);
+    EXPECT_EQ(app->mKeyframeIndex, 2);
+    seekTo(0);
+    app->onPreviousKeyframe(); // on keyframe 0: nothing
+    EXPECT_EQ(app->mKeyframeIndex, 0);
+    EXPECT_EQ(FSOUND_Stream_GetTime(app->mStream), 0);
+}
+
+TEST_F(Buttons, TimeStepsMoveFromTheLastReadTimeWithoutClamping) {
+    start({0.0f, 10.0f});
+    seekTo(3000);
+    app->onSecondUp();
+    EXPECT_EQ(FSOUND_Stream_GetTime(app->mStream), 4000);
+    app->onHundredthDown();
+    EXPECT_EQ(FSOUND_Stream_GetTime(app->mStream), 3990);
+    seekTo(400);
+    app->onSecondDown();
+    EXPECT_FLOAT_EQ(app->mTime, -0.6f); // asks for -600 ms, which the stream refuses
+    EXPECT_EQ(FSOUND_Stream_GetTime(app->mStream), 400);
+}
+
+TEST_F(Buttons, QuitEndsTheLoopAfterTheCurrentFrame) {
+    start({0.0f, 10.0f});
+    EXPECT_TRUE(app->mParams->pressButton("Quit"));
+    EXPECT_EQ(runner->runFrames(3), 0);
+}
+
+TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
+    start({0.0f, 10.0f});
+    runner->runFrames(2);
+    const std::string path = kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
+    std::filesystem::remove(path);
+    app->onScreenShot();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    auto image = kit::loadImage(kit::loadFile(path));
+    EXPECT_EQ(image->width, 640);
+    EXPECT_EQ(image->height, 360);
+    const auto firstWrite = std::filesystem::last_write_time(path);
+    app->onScreenShot(); // before the next frame: the same name, replaced
+    EXPECT_GE(std::filesystem::last_write_time(path), firstWrite);
+    std::filesystem::remove(path);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() /
+                                         ("frame" + std::to_string(app->getElapsedFrames()) + ".png")));
+}
+
+} // namespace

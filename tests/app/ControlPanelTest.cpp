@@ -1,0 +1,134 @@
+#include <map>
+
+#include "src/timeline/DefaultKeyframes.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using bltest::ShowFolder;
+using Kind = bl::SceneObjectKey::Kind;
+
+std::map<std::string, int> rowsPerGroup(const kit::params::InterfaceGl& bar) {
+    std::map<std::string, int> rows;
+    for (const auto& c : bar.getControls())
+        ++rows[c.group];
+    return rows;
+}
+
+// A start.xml whose first keyframe is default keyframe 0 changed by `edit`.
+void writeStartTimeline(const std::function<void(bl::dataGUI&)>& edit) {
+    bl::DefaultKeyframes defaults = bl::makeDefaultKeyframes();
+    std::vector<bl::dataGUI> keyframes = {defaults[0], defaults[1]};
+    keyframes[1].startTime = 10.0f;
+    edit(keyframes[0]);
+    bl::Scene header;
+    header.keyframeCount = 2;
+    ASSERT_TRUE(bl::saveTimelineFile("start.xml", header, keyframes));
+}
+
+TEST(ControlPanel, TheDefaultKeyframesGiveFourObjectGroupsWithTheirRows) {
+    ShowFolder folder({"start.xml"});
+    auto runner = bltest::startApp();
+    auto& app = runner->as<BrightloomEngineApp>();
+    auto rows = rowsPerGroup(*app.mParams);
+    EXPECT_EQ(rows["0-Female"], 7);
+    EXPECT_EQ(rows["1-Cube Field"], 7);
+    EXPECT_EQ(rows["2-Characters"], 9);
+    EXPECT_EQ(rows["3-Landscape"], 18);
+    // "Keyframe" and "keyframe" are two groups; the four save buttons form the second.
+    EXPECT_EQ(rows["keyframe"], 4);
+    EXPECT_EQ(rows["Keyframe"], 13);
+    const auto* femaleRow = app.mParams->findControl("Female");
+    ASSERT_NE(femaleRow, nullptr);
+    EXPECT_EQ(femaleRow->address, &app.mCurrentKeyframe.objects[0].model);
+    ASSERT_EQ(app.mParamsScene->getControls().size(), 1u);
+    EXPECT_EQ(app.mParamsScene->getControls()[0].label, "Time(ms)");
+    EXPECT_TRUE(app.mParamsScene->getControls()[0].readOnly);
+}
+
+TEST(ControlPanel, TwoSceneShaderObjectsShareTheKeyframeFieldsAndADuplicateNameLosesOnlyItsFirstRow) {
+    ShowFolder folder;
+    writeStartTimeline([](bl::dataGUI& k) {
+        k.objects[1].kind = Kind::SceneShader;
+        k.objects[1].name = "Landscape"; // the same name as object 3
+    });
+    auto runner = bltest::startApp();
+    auto& app = runner->as<BrightloomEngineApp>();
+    auto rows = rowsPerGroup(*app.mParams);
+    EXPECT_EQ(rows["1-Landscape"], 17); // its row a, named "Landscape", was refused
+    EXPECT_EQ(rows["3-Landscape"], 18);
+    const auto* type1 = app.mParams->findControl("1-Type");
+    const auto* type3 = app.mParams->findControl("3-Type");
+    ASSERT_TRUE(type1 && type3);
+    EXPECT_EQ(type1->address, type3->address);
+    EXPECT_EQ(type1->address, &app.mCurrentKeyframe.type);
+    EXPECT_TRUE(app.mParams->setValueFromText("1-Type", "7"));
+    EXPECT_EQ(app.mParams->getValueText("3-Type"), "7");
+}
+
+TEST(ControlPanel, KeysToggleSwitchesAndStepValuesWithinTheirRanges) {
+    ShowFolder folder;
+    auto runner = bltest::startApp();
+    auto& app = runner->as<BrightloomEngineApp>();
+
+    struct Toggle {
+        const char* key;
+        bool* variable;
+    };
+    const Toggle toggles[] = {
+        {"f", &app.mFullScreen},   {"s", &app.mSound},      {"o", &app.mAoView},         {"d", &app.mDebugView},
+        {"h", &app.mHighQuality},  {"v", &app.mLightVolume}, {"1", &app.mPassAoBlur},    {"2", &app.mPassBloom},
+        {"5", &app.mPassFog},      {"7", &app.mPassRays},   {"8", &app.mPassShadows},
+        {"L", &app.mCurrentKeyframe.mainLight},
+    };
+    for (const Toggle& t : toggles) {
+        const bool before = *t.variable;
+        EXPECT_TRUE(kit::params::pressKey(t.key)) << t.key;
+        EXPECT_NE(*t.variable, before) << t.key;
+        kit::params::pressKey(t.key);
+        EXPECT_EQ(*t.variable, before) << t.key;
+    }
+    // Keys carried by a button and a switch go to the button created first.
+    const bool color = app.mPassColor, dof = app.mPassDof, fxaa = app.mPassFxaa;
+    app.mTime = 5.0f;
+    kit::params::pressKey("3"); // "time.ms++"
+    kit::params::pressKey("4"); // "stime.s--"
+    kit::params::pressKey("6"); // "stime.s++"
+    EXPECT_EQ(app.mPassColor, color);
+    EXPECT_EQ(app.mPassDof, dof);
+    EXPECT_EQ(app.mPassFxaa, fxaa);
+    EXPECT_FLOAT_EQ(app.mTime, 5.01f);
+    // "l" is not "L".
+    const bool mainLight = app.mCurrentKeyframe.mainLight;
+    kit::params::pressKey("l");
+    EXPECT_EQ(app.mCurrentKeyframe.mainLight, mainLight);
+
+    EXPECT_EQ(app.mCubeNumber, 10);
+    for (int i = 0; i < 60; ++i)
+        kit::params::pressKey("n");
+    EXPECT_EQ(app.mCubeNumber, 50);
+    for (int i = 0; i < 60; ++i)
+        kit::params::pressKey("N");
+    EXPECT_EQ(app.mCubeNumber, 3);
+
+    EXPECT_EQ(app.mParams->getValueText("AO"), "SAO");
+    kit::params::pressKey("a");
+    EXPECT_EQ(app.mAoMode, 1);
+    EXPECT_EQ(app.mParams->getValueText("AO"), "HBAO");
+    kit::params::pressKey("A");
+    kit::params::pressKey("A");
+    EXPECT_EQ(app.mAoMode, 2);
+}
+
+TEST(ControlPanel, ReadOnlyRowsCannotBeEdited) {
+    ShowFolder folder;
+    auto runner = bltest::startApp();
+    auto& app = runner->as<BrightloomEngineApp>();
+    for (const char* name : {"GlobalTime", "Frame rate", "KeyFrame #", "Duration"})
+        EXPECT_FALSE(app.mParams->setValueFromText(name, "3")) << name;
+    EXPECT_FALSE(app.mParamsScene->setValueFromText("Time(ms)", "3"));
+    EXPECT_TRUE(app.mParams->setValueFromText("StartTime", "3"));
+    EXPECT_FLOAT_EQ(app.mCurrentKeyframe.startTime, 3.0f);
+}
+
+} // namespace

@@ -1,0 +1,81 @@
+#include "sound/fsound.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using bltest::ShowFolder;
+
+class SeekBar : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        runner = bltest::startApp();
+        app = &runner->as<BrightloomEngineApp>();
+        runner->setup();
+        app->mPause = true;
+        runner->runFrames(1);
+        FSOUND_Stream_SetTime(app->mStream, 1234);
+        length = FSOUND_Stream_GetLengthMs(app->mStream);
+        ASSERT_GT(length, 0);
+    }
+    int position() { return FSOUND_Stream_GetTime(app->mStream); }
+    ShowFolder folder;
+    std::unique_ptr<kit::app::TestRunner> runner;
+    BrightloomEngineApp* app = nullptr;
+    int length = 0;
+};
+
+TEST_F(SeekBar, APressInTheGrabRegionStartsASeekThatOnlyDragsInTheDragRegionMove) {
+    runner->mouseDown(350, 1000);
+    EXPECT_TRUE(app->mSeekDragging);
+    runner->mouseDrag(370, 1000); // left of the drag region
+    EXPECT_EQ(position(), 1234);
+    runner->mouseDrag(1150, 1000);
+    EXPECT_EQ(position(), int(770.0f / 1540.0f * float(length)));
+    runner->mouseDrag(381, 1000);
+    EXPECT_EQ(position(), int(1.0f / 1540.0f * float(length)));
+    for (int x : {380, 1920}) {
+        FSOUND_Stream_SetTime(app->mStream, 1234);
+        runner->mouseDrag(x, 1000);
+        EXPECT_EQ(position(), 1234) << x;
+    }
+    runner->mouseDrag(1150, 900); // y = 900 is outside
+    EXPECT_EQ(position(), 1234);
+    runner->mouseUp(1700, 1000); // outside the grab region: the seek stays on
+    EXPECT_TRUE(app->mSeekDragging);
+    runner->mouseUp(1000, 1000);
+    EXPECT_FALSE(app->mSeekDragging);
+    runner->mouseDrag(1150, 1000);
+    EXPECT_EQ(position(), 1234);
+}
+
+TEST_F(SeekBar, APressOutsideTheGrabRegionStartsNoSeek) {
+    for (auto [x, y] : {std::pair{1700, 1000}, std::pair{1000, 900}, std::pair{320, 1000}}) {
+        runner->mouseDown(x, y);
+        EXPECT_FALSE(app->mSeekDragging) << x << "," << y;
+    }
+}
+
+TEST_F(SeekBar, AClickLetsThePausedMusicRunOnlyUntilTheNextUpdate) {
+    runner->mouseDown(1000, 1000);
+    SDL_Delay(150);
+    EXPECT_GT(position(), 1234);
+    runner->runFrames(1);
+    const int held = position();
+    SDL_Delay(150);
+    EXPECT_EQ(position(), held);
+}
+
+TEST_F(SeekBar, SpaceTogglesPauseAndAppliesItAtOnce) {
+    runner->keyDown(SDLK_SPACE); // "Pause" goes off and the music runs
+    EXPECT_FALSE(app->mPause);
+    SDL_Delay(150);
+    const int running = position();
+    EXPECT_GT(running, 1234);
+    runner->keyDown(SDLK_SPACE); // and on again: held
+    EXPECT_TRUE(app->mPause);
+    const int held = position();
+    SDL_Delay(150);
+    EXPECT_EQ(position(), held);
+}
+
+} // namespace
