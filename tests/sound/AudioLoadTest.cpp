@@ -94,15 +94,21 @@ TEST(AudioLoad, MissingDataSourceThrows) {
     EXPECT_THROW(kit::audio::load(kit::DataSourceRef()), kit::audio::AudioFileExc);
 }
 
-TEST(AudioLoad, FileCutShortDecodesWhatItHolds) {
+TEST(AudioLoad, CutOrDamagedFileDecodesWhatItHolds) {
     TempDir dir;
-    // Decoding ends with the last whole page the file still holds.
-    std::string bytes = oggBytes(8.0, 2, 44100, 440, 0.5f);
-    std::string path = dir.write("cut.ogg", bytes.substr(0, bytes.size() / 2));
-    kit::audio::BufferRef buffer = kit::audio::load(path);
-    EXPECT_GT(buffer->getNumFrames(), 44100u);
-    EXPECT_LT(buffer->getNumFrames(), 8u * 44100u);
-    EXPECT_NEAR(rms(buffer->getChannel(0), buffer->getNumFrames()), 0.5 / std::sqrt(2.0), 0.03);
+    const std::string bytes = oggBytes(8.0, 2, 44100, 440, 0.5f);
+    std::string damaged = bytes;
+    for (size_t i = damaged.size() / 2; i < damaged.size() / 2 + 2000; ++i)
+        damaged[i] = char(damaged[i] ^ 0x55);
+    // Decoding ends with the last whole page the file holds, and skips pages that fail their check.
+    for (const auto& [name, data] :
+         {std::pair{"cut.ogg", bytes.substr(0, bytes.size() / 2)}, std::pair{"damaged.ogg", damaged}}) {
+        SCOPED_TRACE(name);
+        kit::audio::BufferRef buffer = kit::audio::load(dir.write(name, data));
+        EXPECT_GT(buffer->getNumFrames(), 44100u);
+        EXPECT_LT(buffer->getNumFrames(), 8u * 44100u);
+        EXPECT_NEAR(rms(buffer->getChannel(0), buffer->getNumFrames()), 0.5 / std::sqrt(2.0), 0.03);
+    }
 }
 
 TEST(BufferPlayerNode, GivesTheDecodedSamplesChannelZeroFirst) {

@@ -229,6 +229,21 @@ TEST_F(Stream, TrackChangeOnChannelZeroMakesOnlyTheNewStreamRunAndBeHeard) {
     EXPECT_EQ(FSOUND_Stream_GetTime(second), secondHeld);
 }
 
+TEST_F(Stream, DamagedDataPlaysOnWithTheClockRunning) {
+    std::string bytes = soundtest::oggBytes(8.0, 2, 44100, 440, 0.5f);
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 2000; ++i)
+        bytes[i] = char(bytes[i] ^ 0x55);
+    FSOUND_STREAM* s = open(sDir->write("damaged.ogg", bytes));
+    FSOUND_Stream_Play(0, s);
+    // Play across the damaged pages.
+    for (int ms : {3000, 3500, 4000, 4500}) {
+        FSOUND_Stream_SetTime(s, ms);
+        waitForBlocks(3);
+        EXPECT_GE(FSOUND_Stream_GetTime(s), ms + 20);
+    }
+    EXPECT_GT(sound::probe::snapshot().peak, 0.3f);
+}
+
 TEST(StreamWithoutDevice, ClockRunsOnTheWallClockWhenNoAudioDeviceOpens) {
     soundtest::TempDir dir;
     const std::string path = dir.write("tone.ogg", soundtest::oggBytes(2.0, 2, 44100, 440, 0.5f));
