@@ -160,9 +160,10 @@ void ensureDecoded(FSOUND_STREAM& s, int64_t first, int64_t last) {
 }
 
 // Adds `frames` device frames of the stream to `out` (interleaved stereo), starting at the
-// clock's position `target` (stream frames); returns what was handed.
+// clock's position `target` (stream frames); returns what was handed. A decoding failure silences
+// the stream from then on and is described in `error`.
 sound::probe::Block render(FSOUND_STREAM& s, double target, bool resync, int mixRate, float* out, int frames,
-                           int64_t wallNs) {
+                           int64_t wallNs, std::string& error) {
     const double ratio = double(s.rate) / mixRate;
     if (resync || std::fabs(s.readFrame - target) > kJumpSeconds * s.rate) {
         s.readFrame = target;
@@ -196,7 +197,7 @@ sound::probe::Block render(FSOUND_STREAM& s, double target, bool resync, int mix
             }
         } catch (const std::exception& e) {
             s.failed = true;
-            s.pendingError = e.what(); // taken over under the mutex below
+            error = e.what();
         }
     }
     return {&s, wallNs, start, step, frames, s.rate};
@@ -232,8 +233,8 @@ void audioCallback(void* user, Uint8* bytes, int length) {
     sound::probe::Block blocks[kMaxChannels];
     std::string errors[kMaxChannels];
     for (size_t j = 0; j < jobCount; ++j) {
-        blocks[j] = render(*jobs[j].stream, jobs[j].target, jobs[j].resync, mixRate, out, frames, wall);
-        errors[j] = std::move(jobs[j].stream->pendingError);
+        blocks[j] =
+            render(*jobs[j].stream, jobs[j].target, jobs[j].resync, mixRate, out, frames, wall, errors[j]);
     }
     float peak = 0;
     for (int i = 0; i < frames * 2; ++i) {
