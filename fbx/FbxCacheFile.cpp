@@ -1,0 +1,269 @@
+// Point caches read by the vertex-cache deformer: 3ds Max .pc2 (by frame) and Maya .mc/.mcx (by channel
+// and time).
+#include "fbx/FbxScene.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+
+namespace fbx {
+
+namespace {
+
+bool readFile(const std::string& path, std::vector<char>& out) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    std::streamoff n = in.tellg();
+    if (n < 0)
+        return false;
+    in.seekg(0);
+    out.resize(static_cast<size_t>(n));
+    return n == 0 || static_cast<bool>(in.read(out.data(), n));
+}
+
+uint32_t be32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (uint32_t(u[0]) << 24) | (uint32_t(u[1]) << 16) | (uint32_t(u[2]) << 8) | uint32_t(u[3]);
+}
+uint64_t be64(const char* p) {
+    return (uint64_t(be32(p)) << 32) | be32(p + 4);
+}
+
+bool endsWith(const std::string& s, const char* suffix) {
+    size_t n = std::strlen(suffix);
+    if (s.size() < n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
+struct FbxCache::File {
+    EFileFormat format = eUnknownFileFormat;
+    std::vector<char> bytes;
+    // Point cache
+    uint32_t points = 0, samples = 0;
+    // Maya cache: channel names, and per sample its time (6000 ticks a second) and data per channel.
+    struct Data {
+        size_t offset;
+        uint32_t count;
+        bool isDouble;
+    };
+    struct Sample {
+        int64_t time;
+        std::vector<Data> channels;
+    };
+    std::vector<std::string> names;
+    std::vector<Sample> timeline;
+
+    bool openPc2() {
+        if (bytes.size() < 32 || std::memcmp(bytes.data(), "POINTCACHE2", 12) != 0)
+            return false;
+        int32_t n, s;
+        std::memcpy(&n, bytes.data() + 16, 4);
+        std::memcpy(&s, bytes.data() + 28, 4);
+        if (n < 0 || s < 0 || uint64_t(n) * uint64_t(s) * 12 > bytes.size() - 32)
+            return false;
+        points = static_cast<uint32_t>(n);
+        samples = static_cast<uint32_t>(s);
+        format = eMaxPointCacheV2;
+        return true;
+    }
+
+    // Walks the IFF chunks of a Maya cache (FOR4: 32-bit sizes, 4-byte alignment; FOR8: 64-bit, 8-byte).
+    bool openMaya() {
+        if (bytes.size() < 12)
+            return false;
+        bool wide = std::memcmp(bytes.data(), "FOR8", 4) == 0;
+        if (!wide && std::memcmp(bytes.data(), "FOR4", 4) != 0)
+            return false;
+        const size_t head = wide ? 12 : 8, align = wide ? 8 : 4;
+        auto size = [&](size_t at) {
+            return wide ? be64(bytes.data() + at + 4) : be32(bytes.data() + at + 4);
+        };
+        size_t pos = 0;
+        Sample current{0, {}};
+        std::string channel;
+        int64_t stime = 0;
+        while (pos + head <= bytes.size()) {
+            const char* tag = bytes.data() + pos;
+            uint64_t n = size(pos);
+            bool group = std::memcmp(tag, "FOR4", 4) == 0 || std::memcmp(tag, "FOR8", 4) == 0;
+            size_t body = pos + head;
+            if (group) { // the group's type follows; its chunks are walked in line
+                if (body + 4 > bytes.size())
+                    return false;
+                if (std::memcmp(bytes.data() + body, "MYCH", 4) == 0) {
+                    if (!current.channels.empty())
+                        timeline.push_back(current);
+                    current = Sample{stime, {}};
+                }
+                pos = body + 4;
+                continue;
+            }
+            if (n > bytes.size() - body)
+                return false;
+            if (std::memcmp(tag, "TIME", 4) == 0 && n >= 4)
+                current.time = static_cast<int32_t>(be32(bytes.data() + body));
+            else if (std::memcmp(tag, "STIM", 4) == 0 && n >= 4)
+                stime = static_cast<int32_t>(be32(bytes.data() + body));
+            else if (std::memcmp(tag, "CHNM", 4) == 0)
+                channel.assign(bytes.data() + body, strnlen(bytes.data() + body, n));
+            else if (std::memcmp(tag, "FVCA", 4) == 0 || std::memcmp(tag, "DVCA", 4) == 0) {
+                bool isDouble = tag[0] == 'D';
+                size_t idx = 0;
+                while (idx < names.size() && names[idx] != channel)
+                    ++idx;
+                if (idx == names.size())
+                    names.push_back(channel);
+                if (current.channels.size() <= idx)
+                    current.channels.resize(idx + 1, Data{0, 0, false});
+                current.channels[idx] = Data{body, static_cast<uint32_t>(n / (isDouble ? 8 : 4)), isDouble};
+            }
+            pos = body + static_cast<size_t>((n + align - 1) / align * align);
+        }
+        if (!current.channels.empty())
+            timeline.push_back(current);
+        if (timeline.empty())
+            return false;
+        format = eMayaCache;
+        return true;
+    }
+};
+
+FbxCache::FbxCache(FbxManager* m, const char* n) : FbxObject(m, n) {
+    CacheFile = AddProperty<FbxString>("CacheFile", "KString", FbxString(), "Url");
+    CacheFileAbsolutePath = AddProperty<FbxString>("CacheFileAbsolutePath", "KString", FbxString(), "Url");
+    CacheFileType = AddProperty<int>("CacheFileType", "enum", 0);
+}
+
+FbxCache::~FbxCache() = default;
+
+void FbxCache::SetCacheFileName(const char* relative, const char* absolute) {
+    CacheFile.Set(FbxString(relative));
+    CacheFileAbsolutePath.Set(FbxString(absolute));
+    CloseFile();
+}
+
+void FbxCache::GetCacheFileName(FbxString& relative, FbxString& absolute) const {
+    relative = CacheFile.Get();
+    absolute = CacheFileAbsolutePath.Get();
+}
+
+std::string FbxCache::resolvePath() const {
+    std::vector<std::string> candidates;
+    std::string abs = CacheFileAbsolutePath.Get().str(), rel = CacheFile.Get().str();
+    if (!abs.empty())
+        candidates.push_back(abs);
+    if (!rel.empty()) {
+        std::string base = GetScene() ? GetScene()->sourceFile() : std::string();
+        size_t slash = base.find_last_of('/');
+        if (rel[0] != '/' && slash != std::string::npos)
+            candidates.push_back(base.substr(0, slash + 1) + rel);
+        candidates.push_back(rel);
+    }
+    for (std::string c : candidates) {
+        if (endsWith(c, ".xml")) { // a Maya description: its data sits beside it
+            std::string stem = c.substr(0, c.size() - 4);
+            for (const char* ext : {".mc", ".mcx"})
+                if (std::ifstream(stem + ext).good())
+                    return stem + ext;
+        }
+        if (std::ifstream(c).good())
+            return c;
+    }
+    return std::string();
+}
+
+bool FbxCache::OpenFileForRead(FbxStatus* status) {
+    if (mFile)
+        return true;
+    std::string path = resolvePath();
+    auto file = std::make_unique<File>();
+    bool ok = !path.empty() && readFile(path, file->bytes) && (file->openPc2() || file->openMaya());
+    if (!ok) {
+        if (status)
+            status->SetCode(FbxStatus::eFailure, ("Cannot read cache file " + CacheFile.Get().str()).c_str());
+        return false;
+    }
+    mFile = std::move(file);
+    return true;
+}
+
+bool FbxCache::CloseFile() {
+    mFile.reset();
+    return true;
+}
+
+int FbxCache::GetChannelCount() {
+    if (!OpenFileForRead())
+        return 0;
+    return mFile->format == eMayaCache ? static_cast<int>(mFile->names.size()) : 1;
+}
+
+bool FbxCache::GetChannelName(int channel, FbxString& name) {
+    if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0 ||
+        channel >= static_cast<int>(mFile->names.size()))
+        return false;
+    name = FbxString(mFile->names[static_cast<size_t>(channel)]);
+    return true;
+}
+
+bool FbxCache::GetChannelIndex(const char* name, int& index) {
+    if (!OpenFileForRead() || mFile->format != eMayaCache)
+        return false;
+    for (size_t i = 0; i < mFile->names.size(); ++i)
+        if (mFile->names[i] == (name ? name : "")) {
+            index = static_cast<int>(i);
+            return true;
+        }
+    return false;
+}
+
+bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int pointCount) {
+    if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0)
+        return false;
+    // The last sample at or before the time (the first one before the cache starts).
+    const int64_t ticks = static_cast<int64_t>(std::llround(time.GetSecondDouble() * 6000.0));
+    const File::Sample* s = &mFile->timeline.front();
+    for (const auto& sample : mFile->timeline)
+        if (sample.time <= ticks)
+            s = &sample;
+    if (static_cast<size_t>(channel) >= s->channels.size())
+        return false;
+    const File::Data& d = s->channels[static_cast<size_t>(channel)];
+    if (d.count < 3u * pointCount)
+        return false;
+    const char* p = mFile->bytes.data() + d.offset;
+    for (unsigned i = 0; i < 3u * pointCount; ++i) {
+        if (d.isDouble) {
+            uint64_t bits = be64(p + 8 * i);
+            std::memcpy(&buffer[i], &bits, 8);
+        } else {
+            uint32_t bits = be32(p + 4 * i);
+            float f;
+            std::memcpy(&f, &bits, 4);
+            buffer[i] = f;
+        }
+    }
+    return true;
+}
+
+bool FbxCache::Read(unsigned int frame, double* buffer, unsigned int pointCount) {
+    if (!OpenFileForRead() || mFile->format != eMaxPointCacheV2 || frame >= mFile->samples ||
+        pointCount > mFile->points)
+        return false;
+    const char* p = mFile->bytes.data() + 32 + size_t(frame) * mFile->points * 12;
+    for (unsigned i = 0; i < 3u * pointCount; ++i) {
+        float f;
+        std::memcpy(&f, p + 4 * i, 4);
+        buffer[i] = f;
+    }
+    return true;
+}
+
+} // namespace fbx

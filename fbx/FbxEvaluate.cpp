@@ -1,0 +1,157 @@
+// Animated property values and node transforms at a time.
+#include "fbx/FbxScene.h"
+
+#include <algorithm>
+
+namespace fbx {
+
+namespace {
+
+// Static values of a property, then the animation of the scene's current stack over them.
+void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
+    for (int i = 0; i < 4; ++i)
+        out[i] = d->v[i];
+    if (d->integer64)
+        out[0] = static_cast<double>(d->l);
+    FbxScene* scene = d->owner ? d->owner->GetScene() : nullptr;
+    FbxAnimStack* stack = scene ? scene->GetCurrentAnimationStack() : nullptr;
+    if (!stack || d->src.empty())
+        return;
+    const int layers = stack->GetMemberCount<FbxAnimLayer>();
+    bool first = true;
+    for (int li = 0; li < layers; ++li) {
+        FbxAnimLayer* layer = stack->GetMember<FbxAnimLayer>(li);
+        if (layer->Mute.Get())
+            continue;
+        FbxAnimCurveNode* node = nullptr;
+        for (FbxObject* o : d->src)
+            if (o->Is<FbxAnimCurveNode>() && static_cast<FbxAnimCurveNode*>(o)->layer() == layer) {
+                node = static_cast<FbxAnimCurveNode*>(o);
+                break;
+            }
+        if (!node) {
+            first = false;
+            continue;
+        }
+        const unsigned n = std::min(node->GetChannelsCount(), 4u);
+        const double w = layer->Weight.Get() / 100.0;
+        for (unsigned c = 0; c < n; ++c) {
+            FbxAnimCurve* curve = node->GetCurve(c);
+            double v = curve ? curve->Evaluate(t) : node->GetChannelValue(c, out[c]);
+            if (first)
+                out[c] = v;
+            else if (layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive)
+                out[c] += w * v;
+            else
+                out[c] += w * (v - out[c]);
+        }
+        first = false;
+    }
+}
+
+} // namespace
+
+template <> double FbxProperty::EvaluateValue<double>(const FbxTime& t) const {
+    if (!mData)
+        return 0;
+    double v[4];
+    evaluate(mData, t, v);
+    return v[0];
+}
+template <> float FbxProperty::EvaluateValue<float>(const FbxTime& t) const {
+    return static_cast<float>(EvaluateValue<double>(t));
+}
+template <> int FbxProperty::EvaluateValue<int>(const FbxTime& t) const {
+    return static_cast<int>(EvaluateValue<double>(t));
+}
+template <> bool FbxProperty::EvaluateValue<bool>(const FbxTime& t) const {
+    return EvaluateValue<double>(t) != 0;
+}
+template <> long long FbxProperty::EvaluateValue<long long>(const FbxTime&) const {
+    return Get<long long>();
+}
+template <> FbxTime FbxProperty::EvaluateValue<FbxTime>(const FbxTime&) const {
+    return Get<FbxTime>();
+}
+template <> FbxString FbxProperty::EvaluateValue<FbxString>(const FbxTime&) const {
+    return Get<FbxString>();
+}
+template <> FbxDouble3 FbxProperty::EvaluateValue<FbxDouble3>(const FbxTime& t) const {
+    if (!mData)
+        return FbxDouble3();
+    double v[4];
+    evaluate(mData, t, v);
+    return FbxDouble3(v[0], v[1], v[2]);
+}
+template <> FbxDouble4 FbxProperty::EvaluateValue<FbxDouble4>(const FbxTime& t) const {
+    if (!mData)
+        return FbxDouble4();
+    double v[4];
+    evaluate(mData, t, v);
+    return FbxDouble4(v[0], v[1], v[2], v[3]);
+}
+
+namespace {
+FbxVector4 vec(const FbxDouble3& d, double w = 1.0) {
+    return FbxVector4(d[0], d[1], d[2], w);
+}
+
+FbxAMatrix rotationOnly(const FbxAMatrix& m) {
+    FbxAMatrix r;
+    r.SetQ(m.GetQ());
+    return r;
+}
+} // namespace
+
+FbxVector4 FbxNode::EvaluateLocalTranslation(FbxTime t) {
+    return vec(LclTranslation.EvaluateValue(t));
+}
+FbxVector4 FbxNode::EvaluateLocalRotation(FbxTime t) {
+    return vec(LclRotation.EvaluateValue(t));
+}
+FbxVector4 FbxNode::EvaluateLocalScaling(FbxTime t) {
+    return vec(LclScaling.EvaluateValue(t));
+}
+
+FbxAMatrix FbxNode::EvaluateLocalTransform(FbxTime t, EPivotSet, bool, bool) {
+    const FbxAMatrix T = FbxTranslationMatrix(EvaluateLocalTranslation(t));
+    const FbxAMatrix R = FbxEulerToMatrix(EvaluateLocalRotation(t), GetRotationOrder(eSourcePivot));
+    const FbxAMatrix S = FbxScalingMatrix(EvaluateLocalScaling(t));
+    const FbxAMatrix Roff = FbxTranslationMatrix(vec(RotationOffset.Get()));
+    const FbxAMatrix Rp = FbxTranslationMatrix(vec(RotationPivot.Get()));
+    const FbxAMatrix Soff = FbxTranslationMatrix(vec(ScalingOffset.Get()));
+    const FbxAMatrix Sp = FbxTranslationMatrix(vec(ScalingPivot.Get()));
+    const FbxAMatrix Rpre = FbxEulerToMatrix(vec(PreRotation.Get()));
+    const FbxAMatrix RpostInv = FbxEulerToMatrix(vec(PostRotation.Get())).Transpose();
+    return T * Roff * Rp * Rpre * R * RpostInv * Rp.Inverse() * Soff * Sp * S * Sp.Inverse();
+}
+
+FbxAMatrix FbxNode::EvaluateGlobalTransform(FbxTime t, EPivotSet pivot, bool applyTarget, bool forceEval) {
+    const FbxAMatrix L = EvaluateLocalTransform(t, pivot, applyTarget, forceEval);
+    if (!mParent)
+        return L;
+    const FbxAMatrix PG = mParent->EvaluateGlobalTransform(t, pivot, applyTarget, forceEval);
+    EInheritType inherit;
+    GetTransformationInheritType(inherit);
+    if (inherit == eInheritRSrs)
+        return PG * L;
+    // Rotation and scale are composed separately so that the parent's scale does not shear the child.
+    const FbxAMatrix LR = FbxEulerToMatrix(vec(PreRotation.Get())) *
+                          FbxEulerToMatrix(EvaluateLocalRotation(t), GetRotationOrder(eSourcePivot)) *
+                          FbxEulerToMatrix(vec(PostRotation.Get())).Transpose();
+    const FbxAMatrix LS = FbxScalingMatrix(EvaluateLocalScaling(t));
+    const FbxAMatrix PR = rotationOnly(PG);
+    const FbxAMatrix PT = FbxTranslationMatrix(PG.GetT());
+    const FbxAMatrix PRS = PT.Inverse() * PG;
+    const FbxAMatrix PS = PR.Inverse() * PRS;
+    FbxAMatrix GRS;
+    if (inherit == eInheritRrs) {
+        const FbxAMatrix PLS = FbxScalingMatrix(mParent->EvaluateLocalScaling(t));
+        GRS = PR * LR * (PS * PLS.Inverse()) * LS;
+    } else {
+        GRS = PR * LR * PS * LS;
+    }
+    return FbxTranslationMatrix(PG.MultT(L.GetT())) * GRS;
+}
+
+} // namespace fbx

@@ -1,0 +1,364 @@
+#include "fbx/FbxObject.h"
+#include "fbx/FbxScene.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <strings.h>
+#include <unistd.h>
+
+namespace fbx {
+
+const FbxClassInfo FbxObject::ClassInfo = {"FbxObject", nullptr};
+const FbxClassId FbxObject::ClassId(&FbxObject::ClassInfo);
+FbxObject* FbxObject::Create(FbxManager* m, const char* name) {
+    return m->CreateObject<FbxObject>(name, nullptr);
+}
+FbxObject* FbxObject::Create(FbxObject* c, const char* name) {
+    return c->GetFbxManager()->CreateObject<FbxObject>(name, c);
+}
+
+bool FbxClassId::Is(const FbxClassId& other) const {
+    for (const FbxClassInfo* i = mInfo; i; i = i->parent)
+        if (i == other.mInfo)
+            return true;
+    return false;
+}
+
+bool FbxCriteria::Match(const FbxObject* o) const {
+    return o && (!mType.IsValid() || o->GetClassId().Is(mType));
+}
+
+// ------------------------------------------------------------------ properties
+
+namespace {
+FbxPropertyData* findData(const std::vector<std::unique_ptr<FbxPropertyData>>& props, const char* name,
+                          bool caseSensitive) {
+    for (auto it = props.rbegin(); it != props.rend(); ++it) {
+        const std::string& n = (*it)->name;
+        if (caseSensitive ? n == name : strcasecmp(n.c_str(), name) == 0)
+            return it->get();
+    }
+    return nullptr;
+}
+} // namespace
+
+template <> double FbxProperty::Get<double>() const {
+    if (!mData)
+        return 0;
+    return mData->integer64 ? static_cast<double>(mData->l) : mData->v[0];
+}
+template <> float FbxProperty::Get<float>() const {
+    return static_cast<float>(Get<double>());
+}
+template <> int FbxProperty::Get<int>() const {
+    if (!mData)
+        return 0;
+    return mData->integer64 ? static_cast<int>(mData->l) : static_cast<int>(mData->v[0]);
+}
+template <> bool FbxProperty::Get<bool>() const {
+    return mData && (mData->integer64 ? mData->l != 0 : mData->v[0] != 0);
+}
+template <> long long FbxProperty::Get<long long>() const {
+    if (!mData)
+        return 0;
+    return mData->integer64 ? mData->l : static_cast<long long>(mData->v[0]);
+}
+template <> FbxTime FbxProperty::Get<FbxTime>() const {
+    return FbxTime(Get<long long>());
+}
+template <> FbxDouble3 FbxProperty::Get<FbxDouble3>() const {
+    return mData ? FbxDouble3(mData->v[0], mData->v[1], mData->v[2]) : FbxDouble3();
+}
+template <> FbxDouble4 FbxProperty::Get<FbxDouble4>() const {
+    return mData ? FbxDouble4(mData->v[0], mData->v[1], mData->v[2], mData->v[3]) : FbxDouble4();
+}
+template <> FbxString FbxProperty::Get<FbxString>() const {
+    return mData ? FbxString(mData->s) : FbxString();
+}
+
+template <> bool FbxProperty::Set<double>(const double& v) {
+    if (!mData)
+        return false;
+    mData->v[0] = v;
+    mData->l = static_cast<long long>(v);
+    return true;
+}
+template <> bool FbxProperty::Set<float>(const float& v) {
+    return Set<double>(v);
+}
+template <> bool FbxProperty::Set<int>(const int& v) {
+    if (!mData)
+        return false;
+    mData->v[0] = v;
+    mData->l = v;
+    return true;
+}
+template <> bool FbxProperty::Set<bool>(const bool& v) {
+    return Set<int>(v ? 1 : 0);
+}
+template <> bool FbxProperty::Set<long long>(const long long& v) {
+    if (!mData)
+        return false;
+    mData->v[0] = static_cast<double>(v);
+    mData->l = v;
+    return true;
+}
+template <> bool FbxProperty::Set<FbxTime>(const FbxTime& v) {
+    return Set<long long>(v.Get());
+}
+template <> bool FbxProperty::Set<FbxDouble3>(const FbxDouble3& v) {
+    if (!mData)
+        return false;
+    for (int i = 0; i < 3; ++i)
+        mData->v[i] = v[i];
+    return true;
+}
+template <> bool FbxProperty::Set<FbxDouble4>(const FbxDouble4& v) {
+    if (!mData)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        mData->v[i] = v[i];
+    return true;
+}
+template <> bool FbxProperty::Set<FbxString>(const FbxString& v) {
+    if (!mData)
+        return false;
+    mData->s = v.str();
+    return true;
+}
+
+int FbxProperty::GetSrcObjectCount(const FbxCriteria& c) const {
+    if (!mData)
+        return 0;
+    int n = 0;
+    for (FbxObject* o : mData->src)
+        n += c.Match(o) ? 1 : 0;
+    return n;
+}
+
+FbxObject* FbxProperty::GetSrcObject(const FbxCriteria& c, int index) const {
+    if (!mData || index < 0)
+        return nullptr;
+    for (FbxObject* o : mData->src)
+        if (c.Match(o) && index-- == 0)
+            return o;
+    return nullptr;
+}
+
+FbxObject* FbxProperty::FindSrcObject(const FbxCriteria& c, const char* name, int start) const {
+    if (!mData)
+        return nullptr;
+    int k = 0;
+    for (FbxObject* o : mData->src) {
+        if (!c.Match(o))
+            continue;
+        if (k++ >= start && std::strcmp(o->GetName(), name ? name : "") == 0)
+            return o;
+    }
+    return nullptr;
+}
+
+bool FbxProperty::IsConnectedSrcObject(const FbxObject* obj) const {
+    return mData && std::find(mData->src.begin(), mData->src.end(), obj) != mData->src.end();
+}
+
+bool FbxProperty::ConnectSrcObject(FbxObject* obj) {
+    if (!mData || !obj || !mData->owner || IsConnectedSrcObject(obj))
+        return false;
+    FbxObject* owner = mData->owner;
+    mData->src.push_back(obj);
+    obj->mDst.push_back({owner, mData});
+    if (mData == &owner->mRoot)
+        owner->OnSrcConnected(obj);
+    obj->OnDstConnected(owner);
+    return true;
+}
+
+bool FbxProperty::DisconnectSrcObject(FbxObject* obj) {
+    if (!mData || !obj || !IsConnectedSrcObject(obj))
+        return false;
+    FbxObject* owner = mData->owner;
+    FbxObject::eraseFrom(mData->src, obj);
+    auto& d = obj->mDst;
+    for (auto it = d.begin(); it != d.end(); ++it)
+        if (it->object == owner && it->property == mData) {
+            d.erase(it);
+            break;
+        }
+    if (mData == &owner->mRoot)
+        owner->OnSrcDisconnected(obj);
+    return true;
+}
+
+// ------------------------------------------------------------------ objects
+
+FbxObject::FbxObject(FbxManager* m, const char* name)
+    : mManager(m), mName(name ? name : ""), mId(m->nextId()) {
+    mRoot.owner = this;
+    RootProperty = FbxProperty(&mRoot);
+}
+
+FbxObject::~FbxObject() = default;
+
+void FbxObject::eraseFrom(std::vector<FbxObject*>& v, const FbxObject* o) {
+    auto it = std::find(v.begin(), v.end(), o);
+    if (it != v.end())
+        v.erase(it);
+}
+
+void FbxObject::Destroy(bool recursive) {
+    if (recursive) {
+        std::vector<FbxObject*> srcs = mRoot.src;
+        for (FbxObject* s : srcs)
+            s->Destroy(true);
+    }
+    mManager->destroyObject(this);
+}
+
+FbxProperty FbxObject::FindProperty(const char* name, bool caseSensitive) const {
+    return FbxProperty(findData(mProperties, name ? name : "", caseSensitive));
+}
+
+FbxProperty FbxObject::GetFirstProperty() const {
+    return mProperties.empty() ? FbxProperty() : FbxProperty(mProperties.front().get());
+}
+
+FbxProperty FbxObject::GetNextProperty(const FbxProperty& p) const {
+    for (size_t i = 0; i + 1 < mProperties.size(); ++i)
+        if (mProperties[i].get() == p.data())
+            return FbxProperty(mProperties[i + 1].get());
+    return FbxProperty();
+}
+
+FbxProperty FbxObject::CreateProperty(const char* name, const char* type, const char* label,
+                                      const char* flags) {
+    if (FbxPropertyData* d = findData(mProperties, name, true))
+        return FbxProperty(d);
+    auto d = std::make_unique<FbxPropertyData>();
+    d->name = name;
+    d->type = type ? type : "";
+    d->label = label ? label : "";
+    d->flags = flags ? flags : "";
+    d->integer64 = d->type == "KTime" || d->type == "ULongLong" || d->type == "LongLong";
+    d->owner = this;
+    mProperties.push_back(std::move(d));
+    return FbxProperty(mProperties.back().get());
+}
+
+int FbxObject::GetDstObjectCount(const FbxCriteria& c) const {
+    int n = 0;
+    for (const auto& l : mDst)
+        n += c.Match(l.object) ? 1 : 0;
+    return n;
+}
+
+FbxObject* FbxObject::GetDstObject(const FbxCriteria& c, int i) const {
+    for (const auto& l : mDst)
+        if (c.Match(l.object) && i-- == 0)
+            return l.object;
+    return nullptr;
+}
+
+// ------------------------------------------------------------------ manager
+
+FbxManager* FbxManager::Create() {
+    return new FbxManager();
+}
+
+void FbxManager::Destroy() {
+    delete this;
+}
+
+FbxManager::~FbxManager() {
+    mDestroying = true;
+    mObjects.clear();
+}
+
+const char* FbxManager::GetVersion(bool full) {
+    return full ? "Brightloom FBX 2026.1 (binary and ASCII FBX 7.x reader, binary FBX 7.4 writer)" : "2026.1";
+}
+
+bool FbxManager::LoadPluginsDirectory(const char*, const char*) {
+    return true;
+}
+
+void FbxManager::adopt(FbxObject* obj, FbxObject* container) {
+    mObjects.emplace_back(obj);
+    if (container)
+        container->ConnectSrcObject(obj);
+}
+
+void FbxManager::destroyObject(FbxObject* obj) {
+    if (mDestroying)
+        return;
+    // Sever every connection in both directions.
+    std::vector<FbxObject::DstLink> dst = obj->mDst;
+    for (auto& l : dst)
+        FbxProperty(l.property).DisconnectSrcObject(obj);
+    auto detachSources = [obj](FbxPropertyData* p) {
+        std::vector<FbxObject*> src = p->src;
+        for (FbxObject* s : src)
+            FbxProperty(p).DisconnectSrcObject(s);
+    };
+    detachSources(&obj->mRoot);
+    for (auto& p : obj->mProperties)
+        detachSources(p.get());
+    auto it = std::find_if(mObjects.begin(), mObjects.end(), [obj](auto& u) { return u.get() == obj; });
+    if (it != mObjects.end())
+        mObjects.erase(it);
+}
+
+// ------------------------------------------------------------------ plug-in registry
+
+namespace {
+constexpr const char* kBinaryDescription = "FBX binary (*.fbx)";
+constexpr const char* kAsciiDescription = "FBX ascii (*.fbx)";
+} // namespace
+
+bool FbxIOPluginRegistry::DetectReaderFileFormat(const char* fileName, int& readerId) const {
+    std::ifstream in(fileName ? fileName : "", std::ios::binary);
+    if (!in)
+        return false;
+    char head[1024] = {};
+    in.read(head, sizeof head);
+    size_t n = static_cast<size_t>(in.gcount());
+    if (n >= 18 && std::memcmp(head, "Kaydara FBX Binary", 18) == 0) {
+        readerId = 0;
+        return true;
+    }
+    std::string text(head, n);
+    if (text.find('\0') == std::string::npos &&
+        (text.rfind("; FBX", 0) == 0 || text.find("FBXHeaderExtension") != std::string::npos)) {
+        readerId = 1;
+        return true;
+    }
+    return false;
+}
+
+int FbxIOPluginRegistry::FindReaderIDByDescription(const char* d) const {
+    if (d && std::strcmp(d, kBinaryDescription) == 0)
+        return 0;
+    if (d && std::strcmp(d, kAsciiDescription) == 0)
+        return 1;
+    return -1;
+}
+
+int FbxIOPluginRegistry::FindWriterIDByDescription(const char* d) const {
+    return d && std::strcmp(d, kBinaryDescription) == 0 ? 0 : -1;
+}
+
+const char* FbxIOPluginRegistry::GetReaderFormatDescription(int id) const {
+    return id == 0 ? kBinaryDescription : id == 1 ? kAsciiDescription : "";
+}
+
+FbxString FbxGetApplicationDirectory() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return FbxString("./");
+    std::string path(buf, static_cast<size_t>(n));
+    return FbxString(path.substr(0, path.find_last_of('/') + 1));
+}
+
+} // namespace fbx

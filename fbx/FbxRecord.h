@@ -1,0 +1,107 @@
+// The FBX document as a tree of records (name, values, children), read from binary or ASCII FBX 7.x,
+// and a writer of binary FBX 7.4 records.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fbx {
+
+// Thrown by the readers with a text that names what is wrong; the importer turns it into its status.
+class FbxFormatError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// One value of a record. Scalars are decoded; strings and arrays point into the file's bytes.
+struct FbxValue {
+    // Binary type codes: Y C I F D L S R f d l i b c. ASCII adds 'a' (array text of `count` numbers)
+    // and 'N' for a bare word (T, Y, F, N, W), whose letter is in `i`.
+    char type = 0;
+    int64_t i = 0;
+    double d = 0;
+    const char* data = nullptr; // S, R: bytes; arrays: payload
+    uint32_t size = 0;          // S, R: byte count; arrays: payload bytes
+    uint32_t count = 0;         // arrays: element count
+    uint32_t encoding = 0;      // binary arrays: 0 raw, 1 zlib
+
+    bool isArray() const;
+    bool isNumber() const;
+    int64_t asInt() const;
+    double asDouble() const;
+    std::string asString() const;
+    std::string_view view() const { return std::string_view(data ? data : "", size); }
+};
+
+struct FbxRecord {
+    std::string_view name;
+    std::vector<FbxValue> values;
+    std::vector<FbxRecord> children;
+
+    const FbxRecord* find(std::string_view childName) const;
+    const FbxValue* value(size_t i) const { return i < values.size() ? &values[i] : nullptr; }
+};
+
+// Decodes an array value (binary raw or zlib, or ASCII text) into doubles / ints / int64s.
+// Throws FbxFormatError on a malformed payload.
+void FbxReadArray(const FbxValue& v, std::vector<double>& out);
+void FbxReadArray(const FbxValue& v, std::vector<float>& out);
+void FbxReadArray(const FbxValue& v, std::vector<int>& out);
+void FbxReadArray(const FbxValue& v, std::vector<int64_t>& out);
+
+struct FbxDocumentTree {
+    std::vector<char> bytes; // the file; records point into it
+    FbxRecord root;          // children = top-level records
+    int version = 0;         // 7100 ... 7700
+    bool binary = true;
+};
+
+bool FbxIsBinary(const char* data, size_t size);
+// Parses a whole file held in tree.bytes. Throws FbxFormatError.
+void FbxParse(FbxDocumentTree& tree);
+
+// Streaming writer of binary FBX records (version 7400: 32-bit record headers).
+class FbxBinaryWriter {
+  public:
+    explicit FbxBinaryWriter(int version = 7400);
+    void begin(std::string_view name);
+    void end();
+    void i16(int16_t v);
+    void b(bool v);
+    void i32(int32_t v);
+    void f32(float v);
+    void f64(double v);
+    void i64(int64_t v);
+    void str(std::string_view s);
+    void raw(std::string_view s);
+    void arr(const std::vector<double>& v);
+    void arr(const std::vector<float>& v);
+    void arr(const std::vector<int>& v);
+    void arr(const std::vector<int64_t>& v);
+    // Closes the document (top-level NULL record and footer) and returns the file bytes.
+    std::vector<char> finish();
+
+  private:
+    struct Open {
+        size_t start;
+        size_t propStart;
+        uint64_t numProps = 0;
+        bool hasChildren = false;
+    };
+    void header();
+    void put(const void* p, size_t n);
+    template <class T> void pod(T v) { put(&v, sizeof v); }
+    void propTag(char c);
+    void array(char code, const void* data, size_t count, size_t elemSize);
+    void patch(size_t at, uint64_t v);
+    std::vector<char> mOut;
+    std::vector<Open> mStack;
+    int mVersion;
+    bool mWide;
+};
+
+} // namespace fbx
