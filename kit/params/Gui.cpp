@@ -1,0 +1,641 @@
+// The bars on screen: one Dear ImGui context for all bars, fed from the SDL events the runner
+// hands to handleEvent, drawn with ImGui's OpenGL 3 renderer into the default framebuffer.
+#include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <optional>
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "kit/log/Log.h"
+#include "kit/params/Registry.h"
+
+namespace kit::params::detail {
+namespace {
+
+struct Rect {
+    ImVec2 min, max;
+    bool contains(const ImVec2& p) const {
+        return p.x >= min.x && p.y >= min.y && p.x < max.x && p.y < max.y;
+    }
+};
+
+struct Gui {
+    ImGuiContext* context = nullptr;
+    SDL_Window* window = nullptr;
+    void* glContext = nullptr;
+    uint64_t lastCounter = 0;
+    ImVec2 mouse{-FLT_MAX, -FLT_MAX};
+    bool mouseDown[3] = {false, false, false};
+    bool mousePressed[3] = {false, false, false}; // a press seen since the last frame
+    bool captured = false;                        // a press began over a bar
+    bool wantText = false;                        // a text field has the keyboard
+    bool failed = false;
+    std::map<const InterfaceGl*, Rect> rects; // where each bar was drawn last
+    // Buttons are pressed in the event dispatch (a press and a release on the same button), not
+    // while drawing.
+    struct ButtonHit {
+        Rect rect;
+        const InterfaceGl* bar = nullptr;
+        uint64_t order = 0;
+    };
+    std::vector<ButtonHit> buttons;                               // visible buttons of the last frame
+    std::map<std::pair<const InterfaceGl*, uint64_t>, Rect> rows; // value areas of the last frame
+    bool popupOpen = false; // a drop-down or colour picker covers the bars
+    std::optional<ButtonHit> pressedButton;
+};
+
+Gui& gui() {
+    static Gui g;
+    return g;
+}
+
+const char* getClipboard(void*) {
+    static std::string text;
+    char* t = SDL_GetClipboardText();
+    text = t ? t : "";
+    SDL_free(t);
+    return text.c_str();
+}
+
+void setClipboard(void*, const char* text) {
+    SDL_SetClipboardText(text);
+}
+
+bool ensureGui() {
+    Gui& g = gui();
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    void* glContext = SDL_GL_GetCurrentContext();
+    if (g.context) {
+        if (glContext == g.glContext && window == g.window)
+            return true;
+        if (!g.failed)
+            KIT_LOG_E("tweak bars: drawn with another GL context than the first time; not drawn");
+        g.failed = true;
+        return false;
+    }
+    if (!window || !glContext) {
+        if (!g.failed)
+            KIT_LOG_E("tweak bars: no current GL window; not drawn");
+        g.failed = true;
+        return false;
+    }
+    g.context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(g.context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the bars' own state is not saved
+    io.LogFilename = nullptr;
+    io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange; // the application owns the cursor
+    io.BackendPlatformName = "kit_params_sdl";
+    io.SetClipboardTextFn = setClipboard;
+    io.GetClipboardTextFn = getClipboard;
+    static const std::pair<int, int> keyMap[] = {
+        {ImGuiKey_Tab, SDL_SCANCODE_TAB},
+        {ImGuiKey_LeftArrow, SDL_SCANCODE_LEFT},
+        {ImGuiKey_RightArrow, SDL_SCANCODE_RIGHT},
+        {ImGuiKey_UpArrow, SDL_SCANCODE_UP},
+        {ImGuiKey_DownArrow, SDL_SCANCODE_DOWN},
+        {ImGuiKey_PageUp, SDL_SCANCODE_PAGEUP},
+        {ImGuiKey_PageDown, SDL_SCANCODE_PAGEDOWN},
+        {ImGuiKey_Home, SDL_SCANCODE_HOME},
+        {ImGuiKey_End, SDL_SCANCODE_END},
+        {ImGuiKey_Insert, SDL_SCANCODE_INSERT},
+        {ImGuiKey_Delete, SDL_SCANCODE_DELETE},
+        {ImGuiKey_Backspace, SDL_SCANCODE_BACKSPACE},
+        {ImGuiKey_Space, SDL_SCANCODE_SPACE},
+        {ImGuiKey_Enter, SDL_SCANCODE_RETURN},
+        {ImGuiKey_Escape, SDL_SCANCODE_ESCAPE},
+        {ImGuiKey_KeyPadEnter, SDL_SCANCODE_KP_ENTER},
+        {ImGuiKey_A, SDL_SCANCODE_A},
+        {ImGuiKey_C, SDL_SCANCODE_C},
+        {ImGuiKey_V, SDL_SCANCODE_V},
+        {ImGuiKey_X, SDL_SCANCODE_X},
+        {ImGuiKey_Y, SDL_SCANCODE_Y},
+        {ImGuiKey_Z, SDL_SCANCODE_Z},
+    };
+    for (const auto& k : keyMap)
+        io.KeyMap[k.first] = k.second;
+
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 0.0f;
+    style.FrameRounding = 0.0f;
+    style.ScrollbarRounding = 0.0f;
+    style.WindowBorderSize = 0.0f;
+    style.ItemSpacing = ImVec2(4, 3);
+    style.ItemInnerSpacing = ImVec2(2, 2);
+    style.FramePadding = ImVec2(3, 2);
+    style.IndentSpacing = 6.0f;
+    style.WindowPadding = ImVec2(6, 3);
+    style.ScrollbarSize = 9.0f;
+    style.ButtonTextAlign = ImVec2(0.0f, 0.5f);
+
+    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+        KIT_LOG_E("tweak bars: the OpenGL 3 renderer of Dear ImGui did not start; not drawn");
+        ImGui::DestroyContext(g.context);
+        g.context = nullptr;
+        g.failed = true;
+        return false;
+    }
+    g.window = window;
+    g.glContext = glContext;
+    g.failed = false;
+    return true;
+}
+
+void shutdownGui() {
+    Gui& g = gui();
+    if (!g.context)
+        return;
+    ImGui::SetCurrentContext(g.context);
+    // The renderer's GL objects can only be deleted in their own context; when it is gone the
+    // driver has freed them already.
+    if (SDL_GL_GetCurrentContext() == g.glContext)
+        ImGui_ImplOpenGL3_Shutdown();
+    else
+        ImGui::GetIO().BackendRendererUserData = nullptr;
+    ImGui::DestroyContext(g.context);
+    g = Gui();
+}
+
+// --- widgets ----------------------------------------------------------------------------------
+
+ImU32 withAlpha(ImU32 c, float a) {
+    return (c & ~IM_COL32_A_MASK) | (ImU32(a * 255.0f) << IM_COL32_A_SHIFT);
+}
+
+// A square in which the direction or the rotation is drawn; dragging it rotates the value like a
+// trackball (sideways about the vertical axis, up and down about the horizontal one).
+bool rotationWidget(const char* id, float size, glm::quat* rotation, const glm::vec3* arrow, bool readOnly) {
+    const ImVec2 p0 = ImGui::GetCursorScreenPos();
+    ImGui::InvisibleButton(id, ImVec2(size, size));
+    bool changed = false;
+    if (!readOnly && ImGui::IsItemActive() && !ImGui::IsItemActivated()) { // the press itself turns nothing
+        const ImVec2 d = ImGui::GetIO().MouseDelta;
+        const float len = std::sqrt(d.x * d.x + d.y * d.y);
+        if (len > 0.0f) {
+            const glm::quat r = glm::angleAxis(len * 0.02f, glm::vec3(d.y, d.x, 0.0f) / len);
+            *rotation = glm::normalize(r * *rotation);
+            changed = true;
+        }
+    }
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const ImVec2 c(p0.x + size * 0.5f, p0.y + size * 0.5f);
+    const float radius = size * 0.5f - 1.0f;
+    dl->AddCircleFilled(c, radius, IM_COL32(20, 20, 20, 160), 20);
+    dl->AddCircle(c, radius, IM_COL32(200, 200, 200, 200), 20);
+    auto toScreen = [&](const glm::vec3& v) {
+        return ImVec2(c.x + v.x * radius * 0.9f, c.y - v.y * radius * 0.9f);
+    };
+    auto depthAlpha = [](float z) { return 0.55f + 0.45f * std::clamp(z, -1.0f, 1.0f); };
+    if (arrow) {
+        const glm::vec3 dir = glm::length(*arrow) > 0.0f ? glm::normalize(*arrow) : glm::vec3(0.0f);
+        const ImVec2 tip = toScreen(dir);
+        const ImU32 col = withAlpha(IM_COL32(255, 220, 60, 255), depthAlpha(dir.z));
+        dl->AddLine(c, tip, col, 2.0f);
+        dl->AddCircleFilled(tip, 2.5f, col, 8);
+    } else {
+        const ImU32 cols[3] = {IM_COL32(255, 70, 70, 255), IM_COL32(80, 230, 80, 255),
+                               IM_COL32(90, 130, 255, 255)};
+        for (int a = 0; a < 3; ++a) {
+            glm::vec3 axis(0.0f);
+            axis[a] = 1.0f;
+            const glm::vec3 v = *rotation * axis;
+            dl->AddLine(c, toScreen(v), withAlpha(cols[a], depthAlpha(v.z)), 2.0f);
+        }
+    }
+    return changed;
+}
+
+bool dragFloats(const char* id, float* f, int n, float width, float speed, bool readOnly) {
+    ImGui::SetNextItemWidth(width);
+    if (readOnly)
+        ImGui::BeginDisabled();
+    const bool changed = ImGui::DragScalarN(id, ImGuiDataType_Float, f, n, speed, nullptr, nullptr, "%.2f");
+    if (readOnly)
+        ImGui::EndDisabled();
+    return changed && !readOnly;
+}
+
+// --- one bar ----------------------------------------------------------------------------------
+
+ImVec4 channelColor(const glm::ivec4& c, float scale = 1.0f) {
+    const auto ch = [](int v) { return float(std::clamp(v, 0, 255)) / 255.0f; };
+    return ImVec4(std::min(1.0f, ch(c.r) * scale), std::min(1.0f, ch(c.g) * scale),
+                  std::min(1.0f, ch(c.b) * scale), ch(c.a));
+}
+
+std::string keyHint(const Control& c) {
+    std::string s;
+    if (!c.keyIncrText.empty())
+        s += (c.type == ParamType::Int || c.type == ParamType::Float || c.type == ParamType::Enum ? "key up: "
+                                                                                                  : "key: ") +
+             c.keyIncrText;
+    if (!c.keyDecrText.empty())
+        s += (s.empty() ? "" : ", ") + std::string("key down: ") + c.keyDecrText;
+    return s;
+}
+
+void drawRow(InterfaceGl& bar, Control& c) {
+    ImGui::PushID(static_cast<int>(c.order));
+    const float frameH = ImGui::GetFrameHeight();
+    const float valuesW = float(bar.getValuesWidth());
+    const float right = ImGui::GetWindowContentRegionMax().x;
+    const float left = ImGui::GetCursorPosX();
+    const float valueX = std::max(left + 40.0f, right - valuesW);
+    const float valueW = std::max(20.0f, right - valueX);
+
+    if (c.type == ParamType::Separator) {
+        ImGui::Separator();
+        ImGui::PopID();
+        return;
+    }
+    if (c.type == ParamType::Button) {
+        ImGui::Button(c.label.c_str(), ImVec2(right - left, 0));
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+        const ImVec2 ca = dl->GetClipRectMin(), cb = dl->GetClipRectMax();
+        const Rect visible{ImVec2(std::max(a.x, ca.x), std::max(a.y, ca.y)),
+                           ImVec2(std::min(b.x, cb.x), std::min(b.y, cb.y))};
+        if (visible.min.x < visible.max.x && visible.min.y < visible.max.y) {
+            gui().buttons.push_back({visible, &bar, c.order});
+            gui().rows[{&bar, c.order}] = visible;
+        }
+        if (ImGui::IsItemHovered() && !c.keyIncrText.empty())
+            ImGui::SetTooltip("%s", keyHint(c).c_str());
+        ImGui::PopID();
+        return;
+    }
+
+    // Label, clipped to its column.
+    ImGui::AlignTextToFramePadding();
+    const ImVec2 labelPos = ImGui::GetCursorScreenPos();
+    const float labelW = valueX - left - 2.0f;
+    ImGui::PushClipRect(labelPos, ImVec2(labelPos.x + labelW, labelPos.y + frameH), true);
+    ImGui::TextUnformatted(c.label.c_str());
+    ImGui::PopClipRect();
+    if (ImGui::IsItemHovered() && !keyHint(c).empty())
+        ImGui::SetTooltip("%s", keyHint(c).c_str());
+    ImGui::SameLine(valueX);
+    {
+        const ImVec2 a = ImGui::GetCursorScreenPos();
+        const ImVec2 b(a.x + valueW, a.y + frameH);
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const ImVec2 ca = dl->GetClipRectMin(), cb = dl->GetClipRectMax();
+        if (a.y >= ca.y && b.y <= cb.y && a.x < cb.x)
+            gui().rows[{&bar, c.order}] = Rect{a, b};
+    }
+
+    auto& s = c.shown;
+    bool changed = false;
+    const float speed = c.step ? float(std::fabs(*c.step)) : (c.type == ParamType::Int ? 0.25f : 0.01f);
+    switch (c.type) {
+    case ParamType::Bool:
+        if (c.readOnly)
+            ImGui::BeginDisabled();
+        changed = ImGui::Checkbox("##v", &s.b) && !c.readOnly;
+        if (c.readOnly)
+            ImGui::EndDisabled();
+        break;
+    case ParamType::Int:
+        if (c.readOnly) {
+            ImGui::TextUnformatted(bar.getValueText(c.name).c_str());
+        } else {
+            const int lo = c.min ? int(std::max(*c.min, double(INT_MIN))) : INT_MIN;
+            const int hi = c.max ? int(std::min(*c.max, double(INT_MAX))) : INT_MAX;
+            ImGui::SetNextItemWidth(valueW);
+            changed = ImGui::DragInt("##v", &s.i, std::max(0.05f, speed * 0.25f), lo, hi, "%d",
+                                     ImGuiSliderFlags_AlwaysClamp);
+        }
+        break;
+    case ParamType::Float:
+        if (c.readOnly) {
+            ImGui::TextUnformatted(bar.getValueText(c.name).c_str());
+        } else {
+            const float lo = c.min ? float(*c.min) : -FLT_MAX;
+            const float hi = c.max ? float(*c.max) : FLT_MAX;
+            ImGui::SetNextItemWidth(valueW);
+            changed = ImGui::DragFloat("##v", &s.f[0], speed, lo, hi, "%g", ImGuiSliderFlags_AlwaysClamp);
+        }
+        break;
+    case ParamType::Enum: {
+        if (c.readOnly) {
+            ImGui::TextUnformatted(bar.getValueText(c.name).c_str());
+            break;
+        }
+        ImGui::SetNextItemWidth(valueW);
+        const std::string current = bar.getValueText(c.name);
+        if (ImGui::BeginCombo("##v", current.c_str())) {
+            for (size_t i = 0; i < c.enumNames.size(); ++i)
+                if (ImGui::Selectable(c.enumNames[i].c_str(), int(i) == s.i)) {
+                    s.i = int(i);
+                    changed = true;
+                }
+            ImGui::EndCombo();
+        }
+        break;
+    }
+    case ParamType::String:
+        if (c.readOnly) {
+            ImGui::TextUnformatted(s.s.c_str());
+        } else {
+            ImGui::SetNextItemWidth(valueW);
+            changed = ImGui::InputText("##v", &s.s);
+        }
+        break;
+    case ParamType::Vec3: {
+        glm::quat r(1, 0, 0, 0);
+        const glm::vec3 v(s.f[0], s.f[1], s.f[2]);
+        if (rotationWidget("##rot", frameH, &r, &v, c.readOnly)) {
+            const glm::vec3 w = r * v; // keeps the length
+            s.f[0] = w.x, s.f[1] = w.y, s.f[2] = w.z;
+            changed = true;
+        }
+        ImGui::SameLine(0.0f, 3.0f);
+        changed |= dragFloats("##v", s.f, 3, valueW - frameH - 3.0f, speed, c.readOnly);
+        break;
+    }
+    case ParamType::Quat: {
+        glm::quat q(s.f[3], s.f[0], s.f[1], s.f[2]);
+        if (rotationWidget("##rot", frameH, &q, nullptr, c.readOnly)) {
+            s.f[0] = q.x, s.f[1] = q.y, s.f[2] = q.z, s.f[3] = q.w;
+            changed = true;
+        }
+        ImGui::SameLine(0.0f, 3.0f);
+        changed |= dragFloats("##v", s.f, 4, valueW - frameH - 3.0f, speed, c.readOnly);
+        break;
+    }
+    case ParamType::Color: {
+        const ImVec4 col(s.f[0], s.f[1], s.f[2], 1.0f);
+        if (ImGui::ColorButton("##swatch", col, ImGuiColorEditFlags_NoAlpha, ImVec2(frameH, frameH)) &&
+            !c.readOnly)
+            ImGui::OpenPopup("picker");
+        if (ImGui::BeginPopup("picker")) {
+            changed |= ImGui::ColorPicker3("##picker", s.f,
+                                           ImGuiColorEditFlags_Float | ImGuiColorEditFlags_HDR |
+                                               ImGuiColorEditFlags_NoSidePreview);
+            ImGui::EndPopup();
+        }
+        ImGui::SameLine(0.0f, 3.0f);
+        changed |= dragFloats("##v", s.f, 3, valueW - frameH - 3.0f, 0.005f, c.readOnly);
+        break;
+    }
+    default:
+        break;
+    }
+    if (changed)
+        bar.writeShown(c);
+    ImGui::PopID();
+}
+
+void drawBar(InterfaceGl& bar) {
+    Gui& g = gui();
+    const glm::ivec4 color = bar.getColor();
+    const ImVec4 bg = channelColor(color);
+    const ImVec4 title = channelColor(color, 0.75f);
+    // Light text unless asked otherwise or the bar is light and mostly opaque.
+    const float luminance = 0.2126f * bg.x + 0.7152f * bg.y + 0.0722f * bg.z;
+    const bool dark = bar.darkText().value_or(luminance > 0.6f && bg.w > 0.5f);
+    const ImVec4 text = dark ? ImVec4(0, 0, 0, 1) : ImVec4(1, 1, 1, 1);
+    int colors = 0;
+    auto push = [&](ImGuiCol idx, const ImVec4& v) {
+        ImGui::PushStyleColor(idx, v);
+        ++colors;
+    };
+    push(ImGuiCol_WindowBg, bg);
+    push(ImGuiCol_TitleBg, ImVec4(title.x, title.y, title.z, std::max(0.85f, bg.w)));
+    push(ImGuiCol_TitleBgActive, ImVec4(title.x, title.y, title.z, std::max(0.95f, bg.w)));
+    push(ImGuiCol_TitleBgCollapsed, ImVec4(title.x, title.y, title.z, std::max(0.85f, bg.w)));
+    push(ImGuiCol_Text, text);
+    push(ImGuiCol_FrameBg, ImVec4(0, 0, 0, 0.35f));
+    push(ImGuiCol_Header, ImVec4(1, 1, 1, 0.14f));
+    push(ImGuiCol_HeaderHovered, ImVec4(1, 1, 1, 0.24f));
+    push(ImGuiCol_Button, ImVec4(1, 1, 1, 0.10f));
+    push(ImGuiCol_ButtonHovered, ImVec4(1, 1, 1, 0.25f));
+
+    const glm::ivec2 pos = bar.getPosition(), size = bar.getSize();
+    ImGui::SetNextWindowPos(ImVec2(float(pos.x), float(pos.y)), bar.positionPending() || !bar.isMovable()
+                                                                    ? ImGuiCond_Always
+                                                                    : ImGuiCond_Appearing);
+    bar.clearPositionPending();
+    ImGui::SetNextWindowSize(ImVec2(float(size.x), float(size.y)),
+                             bar.isResizable() ? ImGuiCond_Appearing : ImGuiCond_Always);
+    ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
+    if (!bar.isResizable())
+        flags |= ImGuiWindowFlags_NoResize;
+    if (!bar.isMovable())
+        flags |= ImGuiWindowFlags_NoMove;
+    const std::string id = bar.getTitle() + "###bar" + std::to_string(reinterpret_cast<uintptr_t>(&bar));
+    if (ImGui::Begin(id.c_str(), nullptr, flags)) {
+        // Rows in creation order; a group stands where it was first named and holds all its rows.
+        std::vector<std::string> shownGroups;
+        auto& controls = bar.mutableControls();
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const std::string group = controls[i].group;
+            if (group.empty()) {
+                drawRow(bar, controls[i]);
+                continue;
+            }
+            if (std::find(shownGroups.begin(), shownGroups.end(), group) != shownGroups.end())
+                continue;
+            shownGroups.push_back(group);
+            ImGui::PushID(group.c_str());
+            if (ImGui::CollapsingHeader(group.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+                ImGui::Indent();
+                for (size_t j = i; j < controls.size(); ++j)
+                    if (controls[j].group == group)
+                        drawRow(bar, controls[j]);
+                ImGui::Unindent();
+            }
+            ImGui::PopID();
+        }
+    }
+    const ImVec2 wp = ImGui::GetWindowPos(), ws = ImGui::GetWindowSize();
+    g.rects[&bar] = Rect{wp, ImVec2(wp.x + ws.x, wp.y + ws.y)};
+    ImGui::End();
+    ImGui::PopStyleColor(colors);
+}
+
+int buttonIndex(Uint8 button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+bool overBar(const ImVec2& p) {
+    for (const auto& r : gui().rects)
+        if (r.second.contains(p))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void drawBars() {
+    if (bars().empty() || !ensureGui())
+        return;
+    Gui& g = gui();
+    ImGui::SetCurrentContext(g.context);
+    ImGuiIO& io = ImGui::GetIO();
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(g.window, &w, &h);
+    SDL_GL_GetDrawableSize(g.window, &dw, &dh);
+    if (w <= 0 || h <= 0)
+        return;
+    io.DisplaySize = ImVec2(float(w), float(h));
+    io.DisplayFramebufferScale = ImVec2(float(dw) / float(w), float(dh) / float(h));
+    const uint64_t counter = SDL_GetPerformanceCounter();
+    io.DeltaTime =
+        g.lastCounter
+            ? std::max(1e-4f, float(double(counter - g.lastCounter) / double(SDL_GetPerformanceFrequency())))
+            : 1.0f / 60.0f;
+    g.lastCounter = counter;
+    io.MousePos = g.mouse;
+    for (int i = 0; i < 3; ++i) {
+        io.MouseDown[i] = g.mouseDown[i] || g.mousePressed[i];
+        g.mousePressed[i] = false;
+    }
+
+    GLint unpackRowLength = 0; // the font upload on the first frame resets it
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
+    ImGui_ImplOpenGL3_NewFrame();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
+    ImGui::NewFrame();
+    g.rects.clear();
+    g.buttons.clear();
+    g.rows.clear();
+    const std::vector<InterfaceGl*> all = bars(); // a button may add or remove bars
+    for (InterfaceGl* bar : all) {
+        bar->refreshValues();
+        drawBar(*bar);
+    }
+    g.popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+    ImGui::Render();
+
+    GLint drawFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
+    // ImGui keeps the flag up for a while after the field let go.
+    g.wantText = io.WantTextInput && ImGui::IsAnyItemActive();
+}
+
+std::optional<glm::vec4> drawnRect(const InterfaceGl* bar, uint64_t order) {
+    const auto& rows = gui().rows;
+    const auto it = rows.find({bar, order});
+    if (it == rows.end())
+        return std::nullopt;
+    return glm::vec4(it->second.min.x, it->second.min.y, it->second.max.x, it->second.max.y);
+}
+
+void guiBarRemoved(InterfaceGl* bar) {
+    Gui& g = gui();
+    g.rects.erase(bar);
+    for (auto it = g.rows.begin(); it != g.rows.end();)
+        it = it->first.first == bar ? g.rows.erase(it) : std::next(it);
+    g.buttons.erase(std::remove_if(g.buttons.begin(), g.buttons.end(),
+                                   [&](const Gui::ButtonHit& h) { return h.bar == bar; }),
+                    g.buttons.end());
+    if (g.pressedButton && g.pressedButton->bar == bar)
+        g.pressedButton.reset();
+    if (bars().empty())
+        shutdownGui();
+}
+
+bool guiHandleEvent(const SDL_Event& e) {
+    Gui& g = gui();
+    if (!g.context)
+        return false; // nothing drawn yet: only shortcuts apply
+    ImGui::SetCurrentContext(g.context);
+    ImGuiIO& io = ImGui::GetIO();
+    switch (e.type) {
+    case SDL_MOUSEMOTION: {
+        g.mouse = ImVec2(float(e.motion.x), float(e.motion.y));
+        const bool anyDown = g.mouseDown[0] || g.mouseDown[1] || g.mouseDown[2];
+        return g.captured || (!anyDown && overBar(g.mouse));
+    }
+    case SDL_MOUSEBUTTONDOWN: {
+        g.mouse = ImVec2(float(e.button.x), float(e.button.y));
+        const int b = buttonIndex(e.button.button);
+        if (b >= 0)
+            g.mouseDown[b] = g.mousePressed[b] = true;
+        if (b == 0 && !g.popupOpen)
+            for (const auto& hit : g.buttons)
+                if (hit.rect.contains(g.mouse))
+                    g.pressedButton = hit;
+        if (overBar(g.mouse))
+            g.captured = true;
+        return g.captured;
+    }
+    case SDL_MOUSEBUTTONUP: {
+        g.mouse = ImVec2(float(e.button.x), float(e.button.y));
+        const int b = buttonIndex(e.button.button);
+        if (b >= 0)
+            g.mouseDown[b] = false;
+        const bool captured = g.captured;
+        if (!g.mouseDown[0] && !g.mouseDown[1] && !g.mouseDown[2])
+            g.captured = false;
+        if (b == 0 && g.pressedButton) {
+            const Gui::ButtonHit hit = *g.pressedButton;
+            g.pressedButton.reset();
+            const auto& all = bars();
+            const auto it = std::find(all.begin(), all.end(), hit.bar);
+            if (hit.rect.contains(g.mouse) && it != all.end())
+                if (Control* c = (*it)->controlByOrder(hit.order))
+                    (*it)->applyKey(*c, true);
+        }
+        return captured;
+    }
+    case SDL_MOUSEWHEEL:
+        if (!overBar(g.mouse))
+            return false;
+        io.MouseWheel += e.wheel.y > 0 ? 1.0f : e.wheel.y < 0 ? -1.0f : 0.0f;
+        io.MouseWheelH += e.wheel.x > 0 ? 1.0f : e.wheel.x < 0 ? -1.0f : 0.0f;
+        return true;
+    case SDL_TEXTINPUT:
+        if (!g.wantText)
+            return false;
+        io.AddInputCharactersUTF8(e.text.text);
+        return true;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const int sc = e.key.keysym.scancode;
+        if (sc >= 0 && sc < int(IM_ARRAYSIZE(io.KeysDown)))
+            io.KeysDown[sc] = e.type == SDL_KEYDOWN;
+        const int mod = e.key.keysym.mod;
+        io.KeyShift = (mod & KMOD_SHIFT) != 0;
+        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+        io.KeyAlt = (mod & KMOD_ALT) != 0;
+        io.KeySuper = (mod & KMOD_GUI) != 0;
+        return g.wantText;
+    }
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+            io.AddFocusEvent(true);
+        else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            io.AddFocusEvent(false);
+        else if (e.window.event == SDL_WINDOWEVENT_LEAVE && !g.captured)
+            g.mouse = ImVec2(-FLT_MAX, -FLT_MAX);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace kit::params::detail

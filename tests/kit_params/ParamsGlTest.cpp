@@ -1,0 +1,388 @@
+// Tweak bars drawn on a live GL context: what they look like, the GL state they leave, and the
+// mouse and keyboard events they take.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <SDL.h>
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "kit/log/Log.h"
+#include "kit/params/Params.h"
+#include "tests/support/GlTestContext.h"
+
+using namespace kit::params;
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 360;
+constexpr float kClear[3] = {0.1f, 0.2f, 0.4f};
+
+struct Pixel {
+    int r, g, b;
+};
+
+class ParamsBarsGl : public bltest::GlTest {
+  protected:
+    void SetUp() override {
+        bltest::GlTest::SetUp();
+        bar = InterfaceGl::create("Brightloom -3-", "valueswidth=180 resizable=1 refresh=0.1 movable=1",
+                                  glm::ivec2(320, 345), glm::vec4(0.3f, 0.3f, 0.3f, 0.4f));
+        bar->setPosition(glm::ivec2(0, 0));
+        scene = InterfaceGl::create("Scene", "valueswidth=180 resizable=0 refresh=0.1 movable=0",
+                                    glm::ivec2(300, 40), glm::vec4(40, 60, 255, 1));
+        scene->setPosition(glm::ivec2(330, 310));
+        scene->addParam("Time(ms)", &time, "", true);
+
+        bar->addParam("GlobalTime", &globalTime, "", true);
+        bar->addParam("Fullscreen", &fullScreen).key("f");
+        bar->addParam("RO flag", &roFlag, "", true);
+        bar->addSeparator();
+        bar->addParam("KeyFrame #", &status, "group=`Keyframe`", true);
+        bar->addParam("StartTime", &startTime, "group=`Keyframe`");
+        bar->addButton(
+            "Insert Keyframe", [this] { ++inserted; }, "key=ins group=`Keyframe`");
+        bar->addParam("Name", &name, "group=`Keyframe`");
+        bar->addSeparator();
+        bar->addParam("AO", {"None", "HBAO", "SAO"}, &aoMode, "keyDecr=a keyIncr=A group=`Pass`");
+        bar->addParam("Cam.Pos", &camPos).group("Camera");
+        bar->addParam("Cam.Rot", &camRot).group("Camera");
+        bar->addParam("Light.Color.Diff", &diffuse).group("Light");
+        bar->addParam("Number", &number, "min=3 max=50 step=1 keyIncr=n keyDecr=N group=`Cube`");
+        frame();
+        frame();
+    }
+    void TearDown() override {
+        // Let go of any button still held by a test.
+        for (Uint8 b : {SDL_BUTTON_LEFT})
+            handleEvent(mouse(SDL_MOUSEBUTTONUP, -10, -10, b));
+        bar.reset();
+        scene.reset();
+    }
+
+    void frame() {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(kClear[0], kClear[1], kClear[2], 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        bar->draw();
+    }
+    static SDL_Event mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = x;
+            e.motion.y = y;
+            e.motion.state = SDL_BUTTON_LMASK;
+        } else {
+            e.button.x = x;
+            e.button.y = y;
+            e.button.button = button;
+            e.button.clicks = 1;
+        }
+        return e;
+    }
+    glm::ivec2 centre(const std::string& control) {
+        const auto r = bar->getDrawnRect(control);
+        EXPECT_TRUE(r.has_value()) << control;
+        return r ? glm::ivec2((r->x + r->z) / 2, (r->y + r->w) / 2) : glm::ivec2(-1);
+    }
+    void click(glm::ivec2 p) {
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, p.x, p.y)));
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONUP, p.x, p.y)));
+        frame();
+        frame();
+    }
+    static std::vector<unsigned char> readWindow() {
+        std::vector<unsigned char> px(size_t(kWidth) * kHeight * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        std::vector<unsigned char> flipped(px.size()); // top row first
+        for (int y = 0; y < kHeight; ++y)
+            std::copy_n(&px[size_t(kHeight - 1 - y) * kWidth * 4], kWidth * 4,
+                        &flipped[size_t(y) * kWidth * 4]);
+        return flipped;
+    }
+    static Pixel at(const std::vector<unsigned char>& img, int x, int y) {
+        const unsigned char* p = &img[(size_t(y) * kWidth + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+
+    InterfaceGlRef bar, scene;
+    float time = 12.5f, globalTime = 3.25f, startTime = 1.0f;
+    bool fullScreen = false, roFlag = false;
+    std::string status = "1 / 4", name = "Show";
+    int inserted = 0, aoMode = 2, number = 10;
+    glm::vec3 camPos{0.0f, 0.5f, 7.0f};
+    glm::quat camRot{0.92f, 0.0f, 0.38f, 0.0f};
+    kit::Color diffuse{0.8f, 0.6f, 0.2f};
+};
+
+TEST_F(ParamsBarsGl, DrawsLegibleBarsAndWritesAScreenshot) {
+    const auto img = readWindow();
+    const std::string path = (std::filesystem::current_path() / "kit_params_bars.png").string();
+    ASSERT_TRUE(stbi_write_png(path.c_str(), kWidth, kHeight, 4, img.data(), kWidth * 4));
+    std::printf("screenshot: %s\n", path.c_str());
+
+    // Outside the bars: the clear colour.
+    const Pixel outside = at(img, 500, 100);
+    EXPECT_NEAR(outside.r, 26, 2);
+    EXPECT_NEAR(outside.g, 51, 2);
+    EXPECT_NEAR(outside.b, 102, 2);
+    // The main bar's background: (76, 76, 76) at alpha 0.4 over the clear colour.
+    const auto fullScreenRow = bar->getDrawnRect("Fullscreen");
+    ASSERT_TRUE(fullScreenRow);
+    const Pixel bg = at(img, int(fullScreenRow->z) - 10, int(fullScreenRow->y + fullScreenRow->w) / 2);
+    EXPECT_NEAR(bg.r, 46, 4);
+    EXPECT_NEAR(bg.g, 61, 4);
+    EXPECT_NEAR(bg.b, 92, 4);
+    // The "Scene" bar's channels, far above 255, are drawn clamped: opaque white, dark text.
+    const Pixel sceneBg = at(img, 600, 345);
+    EXPECT_GE(sceneBg.r, 250);
+    EXPECT_GE(sceneBg.g, 250);
+    EXPECT_GE(sceneBg.b, 250);
+    int darkText = 0;
+    for (int y = 330; y < 350; ++y)
+        for (int x = 335; x < 420; ++x)
+            darkText += at(img, x, y).r < 80;
+    EXPECT_GT(darkText, 40) << "no label on the Scene bar";
+
+    // Labels in the main bar's label column: white text on the grey bar.
+    const auto row = bar->getDrawnRect("StartTime");
+    ASSERT_TRUE(row);
+    int bright = 0;
+    for (int y = int(row->y); y < int(row->w); ++y)
+        for (int x = 8; x < 80; ++x) {
+            const Pixel p = at(img, x, y);
+            bright += p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    EXPECT_GT(bright, 30) << "no label drawn in the row of StartTime";
+    // The colour row shows its colour in the swatch.
+    const auto swatch = bar->getDrawnRect("Light.Color.Diff");
+    ASSERT_TRUE(swatch);
+    const Pixel sw = at(img, int(swatch->x) + 6, int(swatch->y + swatch->w) / 2);
+    EXPECT_NEAR(sw.r, 204, 6);
+    EXPECT_NEAR(sw.g, 153, 6);
+    EXPECT_NEAR(sw.b, 51, 6);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ParamsBarsGl, LeavesTheGlStateAsItFoundIt) {
+    struct State {
+        GLint drawFb, readFb, program, vao, arrayBuffer, elementBuffer, activeTexture, texture0, texture3;
+        GLint viewport[4], scissor[4], polygon[2], blendSrc, blendDst, blendEq, unpackRow, unpackAlign;
+        GLboolean blend, depth, cull, scissorTest, depthMask, colorMask[4];
+        bool operator==(const State& o) const { return std::memcmp(this, &o, sizeof(State)) == 0; }
+    };
+    auto query = [] {
+        State s;
+        std::memset(&s, 0, sizeof s);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &s.drawFb);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &s.readFb);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+        glGetIntegerv(GL_VERTEX_ARRAY_BINDING, &s.vao);
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &s.arrayBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &s.elementBuffer);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &s.activeTexture);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture3);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture0);
+        glActiveTexture(GLenum(s.activeTexture));
+        glGetIntegerv(GL_VIEWPORT, s.viewport);
+        glGetIntegerv(GL_SCISSOR_BOX, s.scissor);
+        glGetIntegerv(GL_POLYGON_MODE, s.polygon);
+        glGetIntegerv(GL_BLEND_SRC_RGB, &s.blendSrc);
+        glGetIntegerv(GL_BLEND_DST_RGB, &s.blendDst);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &s.blendEq);
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &s.unpackRow);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &s.unpackAlign);
+        s.blend = glIsEnabled(GL_BLEND);
+        s.depth = glIsEnabled(GL_DEPTH_TEST);
+        s.cull = glIsEnabled(GL_CULL_FACE);
+        s.scissorTest = glIsEnabled(GL_SCISSOR_TEST);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &s.depthMask);
+        glGetBooleanv(GL_COLOR_WRITEMASK, s.colorMask);
+        return s;
+    };
+
+    // An off-screen target bound, as a pass would leave it, holding red.
+    GLuint fbo = 0, colour = 0, textures[2] = {}, vao = 0, buffers[2] = {};
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 16, 16, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    const char* vs = "#version 330 core\nvoid main() { gl_Position = vec4(0.0); }\n";
+    const char* fs = "#version 330 core\nout vec4 o;\nvoid main() { o = vec4(1.0); }\n";
+    const GLuint program = glCreateProgram();
+    for (auto [type, src] :
+         {std::pair{GLenum(GL_VERTEX_SHADER), vs}, std::pair{GLenum(GL_FRAGMENT_SHADER), fs}}) {
+        const GLuint sh = glCreateShader(type);
+        glShaderSource(sh, 1, &src, nullptr);
+        glCompileShader(sh);
+        glAttachShader(program, sh);
+        glDeleteShader(sh);
+    }
+    glLinkProgram(program);
+    glUseProgram(program);
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+    glGenTextures(2, textures);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textures[0]);
+    glActiveTexture(GL_TEXTURE3);
+    glBindTexture(GL_TEXTURE_2D, textures[1]);
+    glViewport(10, 20, 100, 50);
+    glScissor(1, 2, 3, 4);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glBlendEquation(GL_MAX);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glDepthMask(GL_FALSE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_FALSE, GL_TRUE);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 7);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    const State before = query();
+    bar->draw();
+    const State after = query();
+    EXPECT_TRUE(before == after);
+    EXPECT_EQ(after.drawFb, GLint(fbo));
+    EXPECT_EQ(after.program, GLint(program));
+    EXPECT_EQ(after.texture3, GLint(textures[1]));
+    EXPECT_EQ(after.polygon[0], GL_LINE);
+    EXPECT_EQ(after.viewport[2], 100);
+    EXPECT_EQ(after.unpackRow, 7);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The bars went to the window, not into the bound target.
+    unsigned char px[4] = {};
+    glReadPixels(8, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 0);
+
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glBlendEquation(GL_FUNC_ADD);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glActiveTexture(GL_TEXTURE0);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteProgram(program);
+    glDeleteVertexArrays(1, &vao);
+    glDeleteBuffers(2, buffers);
+    glDeleteTextures(2, textures);
+    glDeleteTextures(1, &colour);
+    glDeleteFramebuffers(1, &fbo);
+}
+
+TEST_F(ParamsBarsGl, ClicksOnABarAreTakenAndButtonsPressOnRelease) {
+    const glm::ivec2 button = centre("Insert Keyframe");
+    EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, button.x, button.y)));
+    EXPECT_EQ(inserted, 0);
+    EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONUP, button.x, button.y)));
+    EXPECT_EQ(inserted, 1);
+    frame();
+
+    // Pressed, then let go elsewhere: no press, and the release still belongs to the bar.
+    EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, button.x, button.y)));
+    EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEMOTION, 600, 100)));
+    EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONUP, 600, 100)));
+    EXPECT_EQ(inserted, 1);
+    frame();
+
+    // Outside the bars, and a drag begun outside that crosses a bar: the application's.
+    EXPECT_FALSE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 600, 100)));
+    EXPECT_FALSE(handleEvent(mouse(SDL_MOUSEMOTION, button.x, button.y)));
+    EXPECT_FALSE(handleEvent(mouse(SDL_MOUSEBUTTONUP, button.x, button.y)));
+    EXPECT_EQ(inserted, 1);
+}
+
+TEST_F(ParamsBarsGl, MouseEditsEditableRowsOnly) {
+    const glm::ivec2 box = centre("Fullscreen"), ro = centre("RO flag");
+    click(glm::ivec2(bar->getDrawnRect("Fullscreen")->x + 6, box.y));
+    EXPECT_TRUE(fullScreen);
+    click(glm::ivec2(bar->getDrawnRect("RO flag")->x + 6, ro.y));
+    EXPECT_FALSE(roFlag);
+
+    // Dragging the direction's arrow turns it and keeps its length.
+    const auto arrow = bar->getDrawnRect("Cam.Pos");
+    ASSERT_TRUE(arrow);
+    const glm::ivec2 p(int(arrow->x) + 8, (int(arrow->y) + int(arrow->w)) / 2);
+    EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, p.x, p.y)));
+    frame();
+    EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEMOTION, p.x + 20, p.y)));
+    frame();
+    EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONUP, p.x + 20, p.y)));
+    frame();
+    EXPECT_GT(camPos.x, 0.5f);
+    EXPECT_NEAR(glm::length(camPos), std::sqrt(0.25f + 49.0f), 1e-4f);
+}
+
+TEST_F(ParamsBarsGl, TypingIntoAFieldIsTakenAndFiresNoShortcut) {
+    const auto field = bar->getDrawnRect("Name");
+    ASSERT_TRUE(field);
+    click(glm::ivec2(int(field->z) - 4, (int(field->y) + int(field->w)) / 2));
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "f!");
+    EXPECT_TRUE(handleEvent(text));
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_f;
+    key.key.keysym.scancode = SDL_SCANCODE_F;
+    EXPECT_TRUE(handleEvent(key));
+    frame();
+    EXPECT_EQ(name, "Showf!");
+    EXPECT_FALSE(fullScreen);
+
+    // Clicking elsewhere ends the typing; the key is a shortcut again.
+    EXPECT_FALSE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 600, 100)));
+    EXPECT_FALSE(handleEvent(mouse(SDL_MOUSEBUTTONUP, 600, 100)));
+    frame();
+    frame();
+    key.type = SDL_KEYUP;
+    handleEvent(key);
+    key.type = SDL_KEYDOWN;
+    EXPECT_TRUE(handleEvent(key));
+    EXPECT_TRUE(fullScreen);
+}
+
+TEST_F(ParamsBarsGl, RowsShowTheVariableAfterTheRefreshInterval) {
+    double t = 10.0;
+    setClock([&] { return t; });
+    frame();
+    EXPECT_EQ(scene->getValueText("Time(ms)"), "12.5");
+    time = 20.0f;
+    t += 0.05;
+    frame();
+    EXPECT_EQ(scene->getValueText("Time(ms)"), "12.5");
+    t += 0.06;
+    frame();
+    EXPECT_EQ(scene->getValueText("Time(ms)"), "20");
+    setClock({});
+}
+
+} // namespace
