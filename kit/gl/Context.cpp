@@ -72,14 +72,14 @@ Context* context() {
     // Contexts are never destroyed: their GL objects died with their GL context, and deleting
     // them later would hit whatever context is current then. SDL window ids are never reused,
     // so a new window with a recycled context address still gets a fresh Context.
-    static std::map<std::pair<void*, Uint32>, Context*> contexts;
+    static auto* contexts = new std::map<std::pair<void*, Uint32>, Context*>();
     static std::pair<void*, Uint32> lastKey{nullptr, 0};
     static Context* last = nullptr;
     SDL_Window* window = SDL_GL_GetCurrentWindow();
     const std::pair<void*, Uint32> key{SDL_GL_GetCurrentContext(), window ? SDL_GetWindowID(window) : 0};
     if (last && key == lastKey)
         return last;
-    Context*& entry = contexts[key];
+    Context*& entry = (*contexts)[key];
     if (!entry)
         entry = new Context();
     lastKey = key;

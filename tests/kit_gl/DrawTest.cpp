@@ -288,6 +288,10 @@ TEST_F(DrawTest, OverlayShapesUseTheCurrentColourOrTheirVertexColours) {
     gl::drawStrokedRect(kit::Rectf(60.5f, 20.5f, 90.5f, 25.5f));
     expectColor(gl::readPixel(*fbo, GL_COLOR_ATTACHMENT0, 75, 29), {1, 1, 0, 1}); // top edge, window row 20
     expectColor(gl::readPixel(*fbo, GL_COLOR_ATTACHMENT0, 75, 27), {0, 0, 0, 1}); // inside stays empty
+    gl::color(0.0f, 1.0f, 1.0f, 1.0f);
+    gl::drawLine(glm::vec2(10.0f, 15.5f), glm::vec2(40.0f, 15.5f)); // window row 15 = GL row 34
+    expectColor(gl::readPixel(*fbo, GL_COLOR_ATTACHMENT0, 25, 34), {0, 1, 1, 1});
+    expectColor(gl::readPixel(*fbo, GL_COLOR_ATTACHMENT0, 25, 33), {0, 0, 0, 1});
 }
 
 TEST_F(DrawTest, WindowSurfaceCopyIsRgbTopRowFirst) {
