@@ -55,6 +55,26 @@ SceneInputs showcase(int index) {
         in.colorc = {0.03f, 0.45f, 0.95f};
         in.scale = {0, 0, 0};
         break;
+    case 6: // later in the flight, the first wipe picture coming in
+        in.time = 20;
+        in.offset = {0, 8, 0};
+        break;
+    case 10:
+    case 14: // the textured dune phase on a ground rising with height
+        in.cubePos = {0, 0, 50};
+        in.offset = {0, 0, 1};
+        in.scale = {0.3f, 0, 0};
+        in.colora = {0.25f, 0.3f, 0.4f};
+        in.colorb = {1, 0.85f, 0.6f};
+        in.colorc = {1, 1, 1};
+        break;
+    case 11: // rolling waves under a low sun ahead
+        in.time = 6;
+        in.offset = {30, 40, 50};
+        in.posLight = {0, 0.15f, 1};
+        in.colora = {0.35f, 0.3f, 0.25f};
+        in.colorb = {1, 0.6f, 0.3f};
+        break;
     default:
         break;
     }
@@ -71,21 +91,24 @@ struct Lattice {
             x = u(rng);
     }
     float at(int x, int y) const { return v[size_t((y & 255) * 256 + (x & 255))]; }
-    float noise(float x, float y) const {
+    // Smooth noise on a lattice that repeats every `period` cells (a power of two up to 256).
+    float noise(float x, float y, int period) const {
         int ix = int(std::floor(x)), iy = int(std::floor(y));
         float fx = x - float(ix), fy = y - float(iy);
         fx = fx * fx * (3 - 2 * fx);
         fy = fy * fy * (3 - 2 * fy);
-        float a = at(ix, iy) + (at(ix + 1, iy) - at(ix, iy)) * fx;
-        float b = at(ix, iy + 1) + (at(ix + 1, iy + 1) - at(ix, iy + 1)) * fx;
+        int m = period - 1;
+        auto c = [&](int i, int j) { return at(i & m, j & m); };
+        float a = c(ix, iy) + (c(ix + 1, iy) - c(ix, iy)) * fx;
+        float b = c(ix, iy + 1) + (c(ix + 1, iy + 1) - c(ix, iy + 1)) * fx;
         return a + (b - a) * fy;
     }
-    // Octaves on a 256-texel tile with `cells` lattice cells across at the first octave.
+    // Octaves that tile the 256-texel picture, with `cells` lattice cells across at the first.
     float fbm(int x, int y, int cells) const {
         float sum = 0, amp = 0.5f, norm = 0;
         for (int o = 0; o < 4; ++o, cells *= 2, amp *= 0.5f) {
             float k = float(cells) / 256.0f;
-            sum += amp * noise(float(x) * k + float(o * 31), float(y) * k + float(o * 17));
+            sum += amp * noise(float(x) * k, float(y) * k, cells);
             norm += amp;
         }
         return sum / norm;
@@ -156,7 +179,7 @@ class SceneShaderTest : public bltest::GlTest {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 float nn = a.fbm(x, y, 8);
-                float strata = 0.5f + 0.5f * std::sin(float(y) * 0.196f + 6.0f * nn);
+                float strata = 0.5f + 0.5f * std::sin(float(y) * 0.19635f + 6.0f * nn);
                 float lum = 0.55f + 0.35f * nn + 0.15f * strata;
                 float* p = &tex[size_t(y * 256 + x) * 4];
                 p[0] = std::min(1.0f, 0.98f * lum);
@@ -208,6 +231,8 @@ class SceneShaderTest : public bltest::GlTest {
         u[6] = c.overlay;
         if (index == 10 || index == 14)
             u[0] = c.noise; // the canyon reads its noise from unit 0
+        if (index == 7)
+            u[3] = c.bump; // the pass leaves unit 3 as it was; the blob colours by it
         return u;
     }
 
