@@ -1,13 +1,27 @@
 #include "kit/geom/ObjLoader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
 
+#include <sys/mman.h>
+
 namespace kit {
 
 namespace detail {
+
+// Large arrays here are filled once from front to back. Asking for huge pages turns the thousands
+// of page faults of a first fill into a handful, which is most of the cost of a large file.
+template <class T> void reserveLarge(std::vector<T>& v, size_t count) {
+    v.reserve(count);
+    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(v.data() + count)) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure is harmless
+}
 
 namespace {
 size_t mixTriple(uint32_t p, uint32_t t, uint32_t n) {
@@ -20,50 +34,59 @@ size_t mixTriple(uint32_t p, uint32_t t, uint32_t n) {
 }
 } // namespace
 
-VertexTripleTable::VertexTripleTable(size_t expectedCount) {
-    size_t capacity = 16;
-    while (capacity * 7 < expectedCount * 10)
-        capacity *= 2;
-    rehash(capacity);
+VertexTripleTable::VertexTripleTable(size_t expectedPositions, size_t expectedVertices) {
+    mHead.assign(expectedPositions, kNone);
+    reserveLarge(mVertices, expectedVertices);
+}
+
+uint32_t VertexTripleTable::findOrAdd(uint32_t p, uint32_t t, uint32_t n, bool& inserted) {
+    if (p >= mHead.size())
+        mHead.resize(std::max(size_t(p) + 1, mHead.size() * 2), kNone);
+    int length = 0;
+    for (uint32_t v = mHead[p]; v != kNone; v = mVertices[v].next, ++length)
+        if (mVertices[v].t == t && mVertices[v].n == n) {
+            inserted = false;
+            return v;
+        }
+    if (length >= kMaxChain)
+        return spill(p, t, n, inserted);
+    const uint32_t v = uint32_t(mVertices.size());
+    mVertices.push_back(Vertex{t, n, mHead[p]});
+    mHead[p] = v;
+    inserted = true;
+    return v;
+}
+
+uint32_t VertexTripleTable::spill(uint32_t p, uint32_t t, uint32_t n, bool& inserted) {
+    if ((mSpillCount + 1) * 10 > mSpill.size() * 7)
+        rehash(std::max<size_t>(64, mSpill.size() * 2));
+    const size_t mask = mSpill.size() - 1;
+    size_t i = mixTriple(p, t, n) & mask;
+    for (; mSpill[i].vertex != kNone; i = (i + 1) & mask)
+        if (mSpill[i].p == p && mSpill[i].t == t && mSpill[i].n == n) {
+            inserted = false;
+            return mSpill[i].vertex;
+        }
+    const uint32_t v = uint32_t(mVertices.size());
+    mVertices.push_back(Vertex{t, n, kNone}); // numbered like the others, found only here
+    mSpill[i] = Slot{p, t, n, v};
+    ++mSpillCount;
+    inserted = true;
+    return v;
 }
 
 void VertexTripleTable::rehash(size_t capacity) {
-    std::vector<Slot> old;
-    old.swap(mSlots);
-    mSlots.assign(capacity, Slot{0, 0, 0, kNone});
-    mMask = capacity - 1;
+    std::vector<Slot> old(capacity, Slot{0, 0, 0, kNone});
+    old.swap(mSpill);
+    const size_t mask = capacity - 1;
     for (const Slot& s : old) {
         if (s.vertex == kNone)
             continue;
-        size_t i = mixTriple(s.p, s.t, s.n) & mMask;
-        while (mSlots[i].vertex != kNone)
-            i = (i + 1) & mMask;
-        mSlots[i] = s;
+        size_t i = mixTriple(s.p, s.t, s.n) & mask;
+        while (mSpill[i].vertex != kNone)
+            i = (i + 1) & mask;
+        mSpill[i] = s;
     }
-}
-
-uint32_t VertexTripleTable::findOrAdd(uint32_t p, uint32_t t, uint32_t n, uint32_t next, bool& inserted) {
-    size_t i = mixTriple(p, t, n) & mMask;
-    for (;;) {
-        Slot& s = mSlots[i];
-        if (s.vertex == kNone)
-            break;
-        if (s.p == p && s.t == t && s.n == n) {
-            inserted = false;
-            return s.vertex;
-        }
-        i = (i + 1) & mMask;
-    }
-    if ((mCount + 1) * 10 > mSlots.size() * 7) {
-        rehash(mSlots.size() * 2);
-        i = mixTriple(p, t, n) & mMask;
-        while (mSlots[i].vertex != kNone)
-            i = (i + 1) & mMask;
-    }
-    mSlots[i] = Slot{p, t, n, next};
-    ++mCount;
-    inserted = true;
-    return next;
 }
 
 } // namespace detail
@@ -120,23 +143,23 @@ class Parser {
     void run(std::vector<glm::vec3>& positions, std::vector<glm::vec3>& normals,
              std::vector<glm::vec2>& texCoords, std::vector<uint32_t>& indices) {
         const Counts counts = countStatements(mP, mEnd);
-        mV.reserve(counts.positions);
+        detail::reserveLarge(mV, counts.positions);
         mVn.reserve(counts.normals);
         mVt.reserve(counts.texCoords);
         mOutPositions = &positions;
         mOutNormals = &normals;
         mOutTexCoords = &texCoords;
         mOutIndices = &indices;
-        indices.reserve(counts.faces * 3);
+        detail::reserveLarge(indices, counts.faces * 3);
         const size_t expectedVertices =
             mOptimize ? counts.positions + counts.positions / 8 : counts.faces * 3;
-        positions.reserve(expectedVertices);
+        detail::reserveLarge(positions, expectedVertices);
         if (mWantNormals && counts.normals)
-            normals.reserve(expectedVertices);
+            detail::reserveLarge(normals, expectedVertices);
         if (mWantTexCoords && counts.texCoords)
-            texCoords.reserve(expectedVertices);
+            detail::reserveLarge(texCoords, expectedVertices);
         if (mOptimize)
-            mTable = detail::VertexTripleTable(counts.positions + counts.positions / 8);
+            mTable = detail::VertexTripleTable(counts.positions, expectedVertices);
 
         while (mP < mEnd)
             statement();
@@ -148,7 +171,7 @@ class Parser {
     }
 
   private:
-    [[noreturn]] void fail(const std::string& what) const {
+    [[noreturn, gnu::cold, gnu::noinline]] void fail(const std::string& what) const {
         throw ObjLoadExc("OBJ \"" + mLabel + "\" line " + std::to_string(mLine) + ": " + what);
     }
 
@@ -198,16 +221,18 @@ class Parser {
         skipBlank();
         if (atLineEnd())
             return false;
-        const char* start = mP;
-        if (*start == '+')
-            ++start;
+        const char* start = mP + (*mP == '+');
         auto [ptr, ec] = std::from_chars(start, mEnd, out);
-        if (ec == std::errc::result_out_of_range || (ec == std::errc() && !std::isfinite(out)))
-            fail("number \"" + tokenAt(mP) + "\" is out of range");
-        if (ec != std::errc() || (ptr < mEnd && !isSpace(*ptr)))
-            fail("\"" + tokenAt(mP) + "\" is not a number");
+        if (ec != std::errc() || (ptr < mEnd && !isSpace(*ptr)) || !std::isfinite(out))
+            numberFault(ec == std::errc::result_out_of_range ||
+                        (ec == std::errc() && (ptr == mEnd || isSpace(*ptr))));
         mP = ptr;
         return true;
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void numberFault(bool outOfRange) const {
+        if (outOfRange)
+            fail("number \"" + tokenAt(mP) + "\" is out of range");
+        fail("\"" + tokenAt(mP) + "\" is not a number");
     }
 
     void vector(const char* what, int minCount, int maxCount, float* out, int outCount) {
@@ -223,34 +248,40 @@ class Parser {
 
     // A 1-based or negative (relative) OBJ index resolved to 0-based against `count`.
     uint32_t index(const char* what, size_t count) {
-        const char* start = mP;
-        bool negative = false;
-        if (mP < mEnd && (*mP == '-' || *mP == '+'))
-            negative = *mP++ == '-';
-        int64_t value = 0;
-        const char* digits = mP;
-        while (mP < mEnd && unsigned(*mP - '0') < 10u) {
-            value = value * 10 + (*mP - '0');
-            if (value > 0x7fffffff)
-                fail(std::string(what) + " index \"" + tokenAt(start) + "\" is out of range");
-            ++mP;
-        }
-        if (mP == digits)
-            fail("bad " + std::string(what) + " index \"" + tokenAt(start) + "\"");
-        if (value == 0)
-            fail(std::string(what) + " index 0 is not allowed (indices start at 1)");
-        const int64_t resolved = negative ? int64_t(count) - value : value - 1;
-        if (resolved < 0 || resolved >= int64_t(count))
-            fail(std::string(what) + " index " + (negative ? "-" : "") + std::to_string(value) +
-                 " is out of range (" + std::to_string(count) + " defined so far)");
+        const char* q = mP;
+        const bool negative = q < mEnd && *q == '-';
+        q += negative;
+        uint64_t value = 0;
+        const char* digits = q;
+        while (q < mEnd && unsigned(*q - '0') < 10u && q - digits < 11)
+            value = value * 10 + unsigned(*q++ - '0');
+        const uint64_t resolved = negative ? uint64_t(count) - value : value - 1;
+        if (q == digits || value == 0 || resolved >= count)
+            indexFault(what, count);
+        mP = q;
         return uint32_t(resolved);
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void indexFault(const char* what, size_t count) const {
+        const char* q = mP;
+        const bool negative = q < mEnd && *q == '-';
+        q += negative;
+        const char* digits = q;
+        while (q < mEnd && unsigned(*q - '0') < 10u)
+            ++q;
+        const std::string text = q - digits > 18 ? tokenAt(mP) : std::string(mP, q);
+        if (q == digits)
+            fail("bad " + std::string(what) + " index \"" + tokenAt(mP) + "\"");
+        if (q - digits <= 18 && std::stoll(text) == 0)
+            fail(std::string(what) + " index 0 is not allowed (indices start at 1)");
+        fail(std::string(what) + " index " + text + " is out of range (" + std::to_string(count) +
+             " defined so far)");
     }
 
     uint32_t vertexFor(uint32_t p, uint32_t t, uint32_t n) {
         const uint32_t next = uint32_t(mOutPositions->size());
         if (mOptimize) {
             bool inserted = false;
-            const uint32_t v = mTable.findOrAdd(p, t, n, next, inserted);
+            const uint32_t v = mTable.findOrAdd(p, t, n, inserted);
             if (!inserted)
                 return v;
         }

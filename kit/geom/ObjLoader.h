@@ -20,26 +20,34 @@ class ObjLoadExc : public std::runtime_error {
 
 namespace detail {
 
-// Open-addressing map from an OBJ index triple to the number of the vertex made from it.
+// Numbers each distinct OBJ index triple (position, texture coordinate, normal) in order of first
+// use. Triples are found through their position: the vertices made from one position form a short
+// chain, so look-ups follow the file's locality; a position with very many variants spills into a
+// hashed open-addressing table, which keeps every look-up short.
 class VertexTripleTable {
   public:
     static constexpr uint32_t kNone = 0xffffffffu;
 
-    explicit VertexTripleTable(size_t expectedCount = 0);
-    // The vertex number of (p, t, n); when the triple is new it gets `next` and `inserted` is set.
-    uint32_t findOrAdd(uint32_t p, uint32_t t, uint32_t n, uint32_t next, bool& inserted);
-    size_t size() const { return mCount; }
-    size_t bytes() const { return mSlots.capacity() * sizeof(Slot); }
+    explicit VertexTripleTable(size_t expectedPositions = 0, size_t expectedVertices = 0);
+    // The number of (p, t, n); a new triple gets the next number and sets `inserted`.
+    uint32_t findOrAdd(uint32_t p, uint32_t t, uint32_t n, bool& inserted);
+    size_t size() const { return mVertices.size(); }
 
   private:
+    static constexpr int kMaxChain = 8;
+    struct Vertex {
+        uint32_t t, n, next; // next: the previous vertex of the same position
+    };
     struct Slot {
         uint32_t p, t, n, vertex;
     };
+    uint32_t spill(uint32_t p, uint32_t t, uint32_t n, bool& inserted);
     void rehash(size_t capacity);
 
-    std::vector<Slot> mSlots;
-    size_t mMask = 0;
-    size_t mCount = 0;
+    std::vector<uint32_t> mHead; // per position: its newest vertex
+    std::vector<Vertex> mVertices;
+    std::vector<Slot> mSpill; // open addressing, empty until a chain is full
+    size_t mSpillCount = 0;
 };
 
 } // namespace detail
