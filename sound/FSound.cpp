@@ -33,8 +33,9 @@ struct FSOUND_STREAM {
 
     // Device thread only.
     double readFrame = 0;
-    double drift = 0;        // how far readFrame runs ahead of the clock, smoothed (frames)
-    std::vector<float> fifo; // decoded stereo frames from fifoStart on
+    double drift = 0;         // how far readFrame runs ahead of the clock, smoothed (frames)
+    std::vector<float> fifo;  // decoded stereo frames from fifoStart on
+    std::vector<float> chunk; // one read from the decoder
     int64_t fifoStart = 0;
     bool atEnd = false;
     bool failed = false;
@@ -143,11 +144,13 @@ void ensureDecoded(FSOUND_STREAM& s, int64_t first, int64_t last) {
         s.fifo.erase(s.fifo.begin(), s.fifo.begin() + drop * 2);
         s.fifoStart += drop;
     }
+    // On the heap: the device thread's stack is small and the decoder needs its share of it.
     const size_t channels = s.decoder->numChannels();
-    float chunk[1024 * 8];
-    const size_t chunkFrames = sizeof(chunk) / sizeof(float) / std::max<size_t>(channels, 1);
+    const size_t chunkFrames = 1024;
+    s.chunk.resize(chunkFrames * channels);
+    const float* chunk = s.chunk.data();
     while (!s.atEnd && s.fifoStart + int64_t(s.fifo.size() / 2) <= last) {
-        size_t got = s.decoder->read(chunk, std::min<size_t>(chunkFrames, 1024));
+        size_t got = s.decoder->read(s.chunk.data(), chunkFrames);
         if (got == 0)
             s.atEnd = true;
         for (size_t f = 0; f < got; ++f) {

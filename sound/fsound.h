@@ -1,13 +1,13 @@
 #pragma once
 // The music stream library: FMOD 3.6's FSOUND operations that the show calls, written over
-// libvorbisfile (decoding) and SDL2 audio (output). Call from one thread only; the audio
-// device thread works behind these calls.
+// libvorbisfile (decoding) and SDL2 audio (output). The show calls them from its main thread;
+// they share the streams with the audio device thread under a lock.
 //
 // A stream's position is the show's clock. It runs at real time while the stream plays on an
 // unpaused channel and holds otherwise; the device is fed the samples at that position. Without
 // an audio device the clock runs all the same and nothing is heard.
 //
-// Every stream operation accepts an empty handle: it does nothing and reports 0 or false.
+// Every stream operation accepts an empty handle: it does nothing and reports 0, false or -1.
 
 struct FSOUND_STREAM;
 

@@ -39,8 +39,10 @@ void clockAgainstDevice(FSOUND_STREAM* s, double seconds) {
     const int t0 = FSOUND_Stream_GetTime(s);
     const uint64_t blocks0 = sound::probe::snapshot().callbacks;
     double sum = 0, sumAbs = 0, worst = 0;
-    long samples = 0, backwards = 0;
+    std::vector<double> absErrors;
+    long samples = 0, backwards = 0, lateBlocks = 0;
     int last = t0;
+    int64_t lastBlockNs = 0;
     while (msSince(start) < seconds * 1000) {
         const int t = FSOUND_Stream_GetTime(s);
         const int64_t now = sound::probe::wallNowNs();
@@ -51,7 +53,14 @@ void clockAgainstDevice(FSOUND_STREAM* s, double seconds) {
             sum += err;
             sumAbs += std::fabs(err);
             worst = std::max(worst, std::fabs(err));
+            absErrors.push_back(std::fabs(err));
             ++samples;
+            // A block handed well after the previous one ran out: the device thread was held up.
+            const int64_t blockNs = p.channels[0].wallNs;
+            if (lastBlockNs && blockNs != lastBlockNs &&
+                double(blockNs - lastBlockNs) > 1.5e9 * p.blockFrames / p.mixRate)
+                ++lateBlocks;
+            lastBlockNs = blockNs;
         }
         backwards += t < last;
         last = t;
@@ -65,6 +74,13 @@ void clockAgainstDevice(FSOUND_STREAM* s, double seconds) {
                 wall / 1000, p.blockFrames);
     std::printf("  mean error %+.2f ms, mean |error| %.2f ms, worst |error| %.2f ms (goal: within 5 ms)\n",
                 samples ? sum / double(samples) : 0.0, samples ? sumAbs / double(samples) : 0.0, worst);
+    std::sort(absErrors.begin(), absErrors.end());
+    auto percentile = [&](double q) {
+        return absErrors.empty() ? 0.0 : absErrors[size_t(q * double(absErrors.size() - 1))];
+    };
+    std::printf("  |error| at the 50th / 99th / 99.9th percentile: %.2f / %.2f / %.2f ms\n", percentile(0.5),
+                percentile(0.99), percentile(0.999));
+    std::printf("  device blocks handed late (more than 1.5 blocks after the previous): %ld\n", lateBlocks);
     std::printf("  reads going backwards while playing: %ld (goal: 0)\n", backwards);
     std::printf("  clock advanced %d ms in %.1f ms of wall time; the device took %.1f ms of samples\n",
                 t1 - t0, wall, deviceMs);
