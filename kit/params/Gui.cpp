@@ -424,10 +424,12 @@ void drawBar(InterfaceGl& bar) {
     const glm::ivec2 pos = bar.getPosition(), size = bar.getSize();
     ImGui::SetNextWindowPos(ImVec2(float(pos.x), float(pos.y)), bar.positionPending() || !bar.isMovable()
                                                                     ? ImGuiCond_Always
-                                                                    : ImGuiCond_Appearing);
+                                                                    : ImGuiCond_FirstUseEver);
     bar.clearPositionPending();
-    ImGui::SetNextWindowSize(ImVec2(float(size.x), float(size.y)),
-                             bar.isResizable() ? ImGuiCond_Appearing : ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(float(size.x), float(size.y)), bar.sizePending() || !bar.isResizable()
+                                                                       ? ImGuiCond_Always
+                                                                       : ImGuiCond_FirstUseEver);
+    bar.clearSizePending();
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
     if (!bar.isResizable())
         flags |= ImGuiWindowFlags_NoResize;

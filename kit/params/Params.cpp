@@ -414,9 +414,10 @@ void InterfaceGl::setBarParam(const std::string& param, const std::string& value
             return;
         }
         const glm::ivec2 p(clampToInt((*v)[0]), clampToInt((*v)[1]));
-        if (size)
+        if (size) {
             mSize = p;
-        else
+            mSizePending = true;
+        } else
             setPosition(p);
     } else if (is("color")) {
         auto v = parseNumbers(value, 3);

@@ -176,6 +176,8 @@ class InterfaceGl {
     bool applyKey(Control& c, bool increment);
     bool positionPending() const { return mPositionPending; }
     void clearPositionPending() { mPositionPending = false; }
+    bool sizePending() const { return mSizePending; }
+    void clearSizePending() { mSizePending = false; }
     // "text=dark" or "text=light"; nothing when not given (chosen from the bar colour).
     std::optional<bool> darkText() const { return mDarkText; }
 
@@ -203,6 +205,7 @@ class InterfaceGl {
     bool mMovable = true;
     std::optional<bool> mDarkText;
     bool mPositionPending = true;
+    bool mSizePending = true;
     int mUnnamed = 0;
 };
 

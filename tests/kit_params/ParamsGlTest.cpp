@@ -320,6 +320,32 @@ TEST_F(ParamsBarsGl, ClicksOnABarAreTakenAndButtonsPressOnRelease) {
     EXPECT_EQ(inserted, 1);
 }
 
+TEST_F(ParamsBarsGl, TheMainBarMovesByItsTitleAndTheSceneBarStays) {
+    auto drag = [&](glm::ivec2 from, glm::ivec2 by) {
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, from.x, from.y)));
+        frame();
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEMOTION, from.x + by.x, from.y + by.y)));
+        frame();
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONUP, from.x + by.x, from.y + by.y)));
+        frame();
+    };
+    const glm::vec4 mainBefore = *bar->getDrawnRect("GlobalTime");
+    const glm::vec4 sceneBefore = *scene->getDrawnRect("Time(ms)");
+    drag(glm::ivec2(200, 6), glm::ivec2(30, 20));
+    drag(glm::ivec2(450, 316), glm::ivec2(-100, -50));
+    EXPECT_EQ(*bar->getDrawnRect("GlobalTime"), mainBefore + glm::vec4(30, 20, 30, 20));
+    EXPECT_EQ(*scene->getDrawnRect("Time(ms)"), sceneBefore);
+
+    // The wheel scrolls a bar under the mouse and is the application's elsewhere.
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    handleEvent(mouse(SDL_MOUSEMOTION, 100, 200));
+    EXPECT_TRUE(handleEvent(wheel));
+    handleEvent(mouse(SDL_MOUSEMOTION, 600, 100));
+    EXPECT_FALSE(handleEvent(wheel));
+}
+
 TEST_F(ParamsBarsGl, MouseEditsEditableRowsOnly) {
     const glm::ivec2 box = centre("Fullscreen"), ro = centre("RO flag");
     click(glm::ivec2(bar->getDrawnRect("Fullscreen")->x + 6, box.y));
