@@ -4,14 +4,17 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "kit/gl/Context.h"
 #include "kit/log/Log.h"
 
 namespace kit::gl {
 
 namespace {
 
-std::map<GLuint, GlslProg*>& registry() {
-    static std::map<GLuint, GlslProg*> r;
+// Kit programs by GL context and name (names repeat across contexts).
+using RegistryKey = std::pair<const Context*, GLuint>;
+std::map<RegistryKey, GlslProg*>& registry() {
+    static std::map<RegistryKey, GlslProg*> r;
     return r;
 }
 
@@ -247,13 +250,14 @@ GlslProgRef GlslProg::create(const Format& format) {
         const std::string name(buffer.data(), size_t(length));
         prog->mAttribs[name] = {glGetAttribLocation(handle, name.c_str()), type};
     }
-    registry()[handle] = prog.get();
+    prog->mContext = context();
+    registry()[{prog->mContext, handle}] = prog.get();
     return prog;
 }
 
 GlslProg::~GlslProg() {
     auto& r = registry();
-    auto it = r.find(mHandle);
+    auto it = r.find({mContext, mHandle});
     if (it != r.end() && it->second == this)
         r.erase(it);
     if (mHandle)
@@ -262,7 +266,7 @@ GlslProg::~GlslProg() {
 
 GlslProg* GlslProg::findByHandle(GLuint handle) {
     auto& r = registry();
-    auto it = r.find(handle);
+    auto it = r.find({context(), handle});
     return it == r.end() ? nullptr : it->second;
 }
 

@@ -24,6 +24,7 @@
 
 namespace kit::gl {
 
+class Context;
 class GlslProg;
 using GlslProgRef = std::shared_ptr<GlslProg>;
 
@@ -117,8 +118,7 @@ class GlslProg {
     // GL type of an active input (GL_FLOAT_MAT4 ...), or 0.
     GLenum getAttribType(const std::string& name) const;
 
-    // The program whose GL name is current (glGetIntegerv(GL_CURRENT_PROGRAM)), if it is a kit
-    // program of this process; nullptr otherwise.
+    // The kit program with this GL name in the current context; nullptr when there is none.
     static GlslProg* findByHandle(GLuint handle);
 
   private:
@@ -128,6 +128,7 @@ class GlslProg {
     bool warnOnce(const std::string& name, const std::string& text) const;
 
     GLuint mHandle = 0;
+    const Context* mContext = nullptr;
     std::string mLabel;
     std::map<std::string, UniformInfo> mUniforms;
     std::map<std::string, std::pair<GLint, GLenum>> mAttribs;

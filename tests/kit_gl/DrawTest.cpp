@@ -314,3 +314,22 @@ TEST_F(DrawTest, WindowSurfaceCopyIsRgbTopRowFirst) {
 }
 
 } // namespace
+
+namespace {
+// gl::draw(mesh) uses the kit program bound in GL, else the stock colour shader.
+TEST_F(DrawTest, DrawMeshUsesTheBoundKitProgramOrTheColourShader) {
+    auto fbo = gl::Fbo::create(4, 4);
+    auto mesh = gl::VboMesh::create(kit::geom::Cube().size(2, 2, 2));
+    auto magenta = makeProgram("out vec4 oColor; void main() { oColor = vec4(1.0, 0.0, 1.0, 1.0); }\n");
+    gl::ScopedFramebuffer bind(fbo);
+    gl::ScopedViewport viewport(fbo->getSize());
+    gl::ScopedColor colour(0, 0, 1, 1);
+    gl::draw(mesh); // identity matrices: the cube covers the whole view
+    expectColor(gl::readPixel(*fbo, GL_COLOR_ATTACHMENT0, 1, 1), {0, 0, 1, 1});
+    {
+        gl::ScopedGlslProg program(magenta);
+        gl::draw(mesh);
+    }
+    expectColor(gl::readPixel(*fbo, GL_COLOR_ATTACHMENT0, 1, 1), {1, 0, 1, 1});
+}
+} // namespace
