@@ -231,6 +231,17 @@ TEST(TimelineLoad, ReadsElementsByOrderWhateverTheirNames) {
         EXPECT_TRUE(sameKeyframe(l.keyframes[k], reference.keyframes[k]));
 }
 
+TEST(TimelineLoad, MarkupInsideCommentsDoesNotCountAsNesting) {
+    TempDir dir;
+    std::string comment = "<!-- ";
+    for (int i = 0; i < 1000; ++i)
+        comment += "<a>";
+    comment += " -->\n";
+    Loaded l =
+        loadText(dir, replaceFirst(readFile(fixture("saved_v5.xml")), "<cereal>\n", "<cereal>\n" + comment));
+    EXPECT_EQ(l.keyframes.size(), 2u);
+}
+
 TEST(TimelineLoad, IgnoresElementsBeyondWhatTheHeaderCountsAndTrailingValues) {
     TempDir dir;
     std::string text =
@@ -406,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Malformed,
     ::testing::Values(
         MalformedCase{"NotXml", [](const std::string&) { return std::string("this is not < xml &"); },
-                      "XML Parsing failed", 0},
+                      "the document: XML Parsing failed", 0},
         MalformedCase{"EmptyFile", [](const std::string&) { return std::string(); }, "root", 0},
         MalformedCase{"NoCerealRoot",
                       [](const std::string& v) { return replaceAll(v, "cereal>", "timeline>"); },
@@ -452,6 +463,17 @@ INSTANTIATE_TEST_SUITE_P(
             "KeyframeWithoutValues",
             [](const std::string&) { return kHeaderOnly + "<value1>1</value1></value0><value1/></cereal>"; },
             "it holds only 0 values where a version-5 keyframe holds 138", 1},
+        MalformedCase{"NestedTooDeeply",
+                      [](const std::string&) {
+                          const int levels = 100000;
+                          std::string text = "<cereal>";
+                          for (int i = 0; i < levels; ++i)
+                              text += "<a x='>'>";
+                          for (int i = 0; i < levels; ++i)
+                              text += "</a>";
+                          return text + "</cereal>";
+                      },
+                      "the document: elements nest deeper than 256 levels", 0},
         MalformedCase{"Version1KeyframeTooShort",
                       [](const std::string&) {
                           return std::string("<cereal><h><v>1</v><c>1</c></h><k><a>1</a></k></cereal>");
