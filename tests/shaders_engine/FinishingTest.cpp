@@ -248,7 +248,7 @@ std::vector<FullScreenCase> cases() {
     };
 }
 
-class FullScreenTest : public bltest::GlTest {
+class EngineFullScreen : public bltest::GlTest {
   protected:
     void SetUp() override {
         bltest::GlTest::SetUp();
@@ -284,7 +284,7 @@ std::unique_ptr<Texture> constantTexture(const Input& input, int size) {
     return t;
 }
 
-TEST_F(FullScreenTest, ConstantInputsGiveTheClosedFormResult) {
+TEST_F(EngineFullScreen, ConstantInputsGiveTheClosedFormResult) {
     for (const FullScreenCase& c : cases()) {
         SCOPED_TRACE(std::string(c.name) + " (FRAG " + std::to_string(c.fragment) + ")");
         Program program(engineText(66), engineText(c.fragment), c.defines);
@@ -315,7 +315,7 @@ TEST_F(FullScreenTest, ConstantInputsGiveTheClosedFormResult) {
 
 // The final pass: black bands below 18 % and from 80 % of the height, the graded picture between,
 // and all of it black at "Fade" 0.
-TEST_F(FullScreenTest, FinalPassLetterboxesGradesAndFades) {
+TEST_F(EngineFullScreen, FinalPassLetterboxesGradesAndFades) {
     const int kWidth = 64, kHeight = 360;
     Program program(engineText(66), engineText(74), kTexCoord);
     ASSERT_TRUE(program.ok()) << program.log();

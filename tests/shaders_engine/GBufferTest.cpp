@@ -24,7 +24,7 @@ void expectNear(const glm::vec4& got, const glm::vec4& want, float tolerance, co
         EXPECT_NEAR(got[c], want[c], tolerance) << what << " channel " << c;
 }
 
-class GBufferTest : public bltest::GlTest {
+class EngineGBuffer : public bltest::GlTest {
   protected:
     void SetUp() override {
         bltest::GlTest::SetUp();
@@ -41,7 +41,7 @@ struct GBufferCase {
 // One triangle whose texture coordinate is (p + 1) / 2 at each pre-transform position p covers
 // the target (or, scaled by the instance matrix, part of it); every pixel is checked against the
 // four attachments and the depth.
-TEST_F(GBufferTest, OneTriangleFillsTheFourAttachments) {
+TEST_F(EngineGBuffer, OneTriangleFillsTheFourAttachments) {
     const int kSize = 32;
     const unsigned char texels[16] = {255, 128, 0,   255, 0,   255, 64,  255,
                                       32,  64,  255, 255, 255, 255, 255, 128};
@@ -149,7 +149,7 @@ TEST_F(GBufferTest, OneTriangleFillsTheFourAttachments) {
 
 // The encoding of the G-buffer text, decoded by every text that unpacks normals, returns the
 // normal; the view axis (both ways) included.
-TEST_F(GBufferTest, PackThenUnpackReturnsTheNormal) {
+TEST_F(EngineGBuffer, PackThenUnpackReturnsTheNormal) {
     const std::vector<glm::vec3> normals = {
         {0, 0, 1},
         {0, 0, -1},

@@ -47,7 +47,7 @@ std::vector<MaterialRecord> testMaterials() {
     return materials;
 }
 
-class LightingTest : public bltest::GlTest {
+class EngineLighting : public bltest::GlTest {
   protected:
     void SetUp() override {
         bltest::GlTest::SetUp();
@@ -55,7 +55,7 @@ class LightingTest : public bltest::GlTest {
     }
 };
 
-TEST_F(LightingTest, BlocksReturnTheBytesOfTheCpuRecords) {
+TEST_F(EngineLighting, BlocksReturnTheBytesOfTheCpuRecords) {
     const std::string text = engineText(196);
     std::string declarations;
     for (const char* head : {"struct Light {", "struct Material {", "layout(std140) uniform Lights {",
@@ -142,7 +142,7 @@ glm::vec4 referenceLight(const LightRecord& light, const MaterialRecord& materia
 // All lights drawn in one instanced draw over a G-buffer that holds a wall facing the camera:
 // each pixel within a light's reach gets that light's contribution (falling to 0 at the reach),
 // pixels beyond every reach get nothing, and the inert light 0 adds nothing anywhere.
-TEST_F(LightingTest, LightVolumesAddEachLightWithinItsReachOnly) {
+TEST_F(EngineLighting, LightVolumesAddEachLightWithinItsReachOnly) {
     const int kSize = 64;
     const float kNear = 0.1f, kFar = 100.0f, kWall = 5.0f;
     const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 1.0f, kNear, kFar);
@@ -272,7 +272,7 @@ struct ShadowCase {
 
 // The shadow camera sits where the main camera is, so each pixel compares its own depth with
 // the shadow map at its own place; all 16 taps lit give alpha 0, none lit alpha 0.5.
-TEST_F(LightingTest, ShadowStageDarkensWhereNoTapIsLit) {
+TEST_F(EngineLighting, ShadowStageDarkensWhereNoTapIsLit) {
     const int kSize = 64;
     const float kNear = 0.01f, kFar = 4000.0f;
     const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 1.0f, kNear, kFar);

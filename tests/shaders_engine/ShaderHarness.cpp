@@ -1,7 +1,5 @@
 #include "tests/shaders_engine/ShaderHarness.h"
 
-#include <sstream>
-
 #include <glm/gtc/type_ptr.hpp>
 
 #include "kit/resources/Resources.h"
@@ -16,27 +14,6 @@ std::string engineText(int id) {
     static const bool registered = (bl::registerResources(), true);
     (void)registered;
     return kit::app::loadResource("", id, "FRAG")->text();
-}
-
-std::string preprocess(const std::string& text, const Defines& defines) {
-    std::string version = "#version 330\n";
-    std::string rest;
-    std::istringstream in(text);
-    std::string line;
-    bool found = false;
-    while (std::getline(in, line)) {
-        size_t first = line.find_first_not_of(" \t");
-        if (!found && first != std::string::npos && line.compare(first, 8, "#version") == 0) {
-            version = line + "\n";
-            found = true;
-            continue;
-        }
-        rest += line + "\n";
-    }
-    std::string out = version;
-    for (const auto& [name, value] : defines)
-        out += "#define " + name + (value.empty() ? "" : " " + value) + "\n";
-    return out + rest;
 }
 
 std::string extractBlock(const std::string& text, const std::string& head) {
@@ -61,62 +38,21 @@ std::string extractBlock(const std::string& text, const std::string& head) {
     return {};
 }
 
-namespace {
-
-GLuint compileStage(GLenum stage, const std::string& source, std::string& log) {
-    GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint status = 0, length = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (!status) {
-        std::string info(std::max(length, 1), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, info.data());
-        log += (stage == GL_VERTEX_SHADER ? "vertex: " : "fragment: ") + info;
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-} // namespace
-
 Program::Program(const std::string& vertexText, const std::string& fragmentText, const Defines& defines) {
-    GLuint vs = compileStage(GL_VERTEX_SHADER, preprocess(vertexText, defines), mLog);
-    GLuint fs = compileStage(GL_FRAGMENT_SHADER, preprocess(fragmentText, defines), mLog);
-    if (!vs || !fs) {
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        return;
+    kit::gl::GlslProg::Format format;
+    format.version(330).vertex(vertexText).fragment(fragmentText);
+    for (const auto& [name, value] : defines) {
+        if (value.empty())
+            format.define(name);
+        else
+            format.define(name, value);
     }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glBindAttribLocation(program, kPosition, "ciPosition");
-    glBindAttribLocation(program, kTexCoord0, "ciTexCoord0");
-    glBindAttribLocation(program, kNormal, "ciNormal");
-    glBindAttribLocation(program, kColor, "ciColor");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint status = 0, length = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (!status) {
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        std::string info(std::max(length, 1), '\0');
-        glGetProgramInfoLog(program, length, nullptr, info.data());
-        mLog += "link: " + info;
-        glDeleteProgram(program);
-        return;
+    try {
+        mProgram = kit::gl::GlslProg::create(format);
+        mHandle = mProgram->getHandle();
+    } catch (const kit::gl::GlslProgExc& e) {
+        mLog = e.what();
     }
-    mHandle = program;
-}
-
-Program::~Program() {
-    if (mHandle)
-        glDeleteProgram(mHandle);
 }
 
 GLint Program::location(const std::string& name) const {

@@ -1,7 +1,7 @@
 #pragma once
-// A small raw-GL harness for the engine shader texts: reads a text from the resource table,
-// builds it the way the renderer does (own "#version" line first or "#version 330", then the
-// defines, then the rest), and gives render targets, textures and meshes to draw with.
+// A small GL harness for the engine shader texts: reads a text from the resource table, builds
+// it with the kit's program builder (version 330 and the defines, as the renderer does), and
+// gives raw render targets, textures and meshes to draw with.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,6 +11,8 @@
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
+#include "kit/gl/GlslProg.h"
+
 namespace shadertest {
 
 using Defines = std::vector<std::pair<std::string, std::string>>;
@@ -18,22 +20,17 @@ using Defines = std::vector<std::pair<std::string, std::string>>;
 // The engine text bound to FRAG `id`.
 std::string engineText(int id);
 
-// The source the compiler is given for one stage.
-std::string preprocess(const std::string& text, const Defines& defines);
-
 // The declaration of `text` that begins with `head`, through its closing brace and a directly
 // following ';' (a function, a struct or a uniform block). Empty when `head` is absent.
 std::string extractBlock(const std::string& text, const std::string& head);
 
-// Attribute locations fixed before linking, as the kit's GL layer fixes them.
+// Attribute locations the kit's program builder fixes before linking.
 enum Location : GLuint { kPosition = 0, kTexCoord0 = 1, kNormal = 2, kColor = 3 };
 
 class Program {
   public:
+    // Never throws: a failed build leaves ok() false and the kit's exception text in log().
     Program(const std::string& vertexText, const std::string& fragmentText, const Defines& defines);
-    ~Program();
-    Program(const Program&) = delete;
-    Program& operator=(const Program&) = delete;
 
     bool ok() const { return mHandle != 0; }
     const std::string& log() const { return mLog; }
@@ -57,6 +54,7 @@ class Program {
 
   private:
     GLint location(const std::string& name) const;
+    kit::gl::GlslProgRef mProgram;
     GLuint mHandle = 0;
     std::string mLog;
 };
