@@ -321,18 +321,21 @@ bool FSOUND_SetBufferSize(int ms) {
 
 bool FSOUND_Init(int mixRate, int maxChannels, unsigned int /*flags*/) {
     Engine& e = engine();
+    if (mixRate < 8000 || mixRate > 192000 || maxChannels < 1 || maxChannels > kMaxChannels) {
+        KIT_LOG_E("FSOUND_Init: unsupported mixing rate " << mixRate << " Hz or channel count "
+                                                          << maxChannels);
+        return false;
+    }
+    bool wasRunning;
+    {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        wasRunning = e.running;
+    }
+    if (wasRunning) // starting again starts over, as after a close
+        FSOUND_Close();
     int bufferMs;
     {
         std::lock_guard<std::mutex> lock(e.mutex);
-        if (e.running) {
-            KIT_LOG_E("FSOUND_Init: the sound library is already running");
-            return false;
-        }
-        if (mixRate < 8000 || mixRate > 192000 || maxChannels < 1 || maxChannels > kMaxChannels) {
-            KIT_LOG_E("FSOUND_Init: unsupported mixing rate " << mixRate << " or channel count "
-                                                              << maxChannels);
-            return false;
-        }
         e.mixRate = mixRate;
         e.channels.assign(size_t(maxChannels), Channel{});
         e.probe = sound::probe::State{};

@@ -21,9 +21,10 @@ bool FSOUND_SetOutput(int output);
 // Output latency in milliseconds (the device block is about a quarter of it).
 bool FSOUND_SetBufferSize(int ms);
 
-// Starts the library with a mixing rate (8000 to 192000 Hz) and a number of channels (1 to 32).
-// Fails when the library is already running or the values are out of range. An audio device
-// that cannot be opened is not a failure: the streams then play silently on the wall clock.
+// Starts the library with a mixing rate (8000 to 192000 Hz) and a number of channels (1 to 32);
+// fails, changing nothing, when a value is out of range. Started again while running, it first
+// closes (every channel stops). An audio device that cannot be opened is not a failure: the
+// streams then play silently on the wall clock.
 bool FSOUND_Init(int mixRate, int maxChannels, unsigned int flags);
 // Stops every channel and closes the audio device. Streams stay valid handles.
 void FSOUND_Close();

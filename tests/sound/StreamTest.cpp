@@ -62,30 +62,49 @@ TEST_F(Stream, VersionIsThreePointSixAndSettingsAreTakenOnlyBeforeStart) {
     EXPECT_TRUE(sound::probe::snapshot().deviceOpen) << "the dummy audio driver should open";
 }
 
-TEST_F(Stream, InitFailsWhenAlreadyRunningOrGivenValuesOutOfRange) {
+TEST_F(Stream, InitFailsOnValuesOutOfRangeAndChangesNothing) {
     kit::log::ScopedCapture log;
-    // A second start without a close fails and leaves the running library as it was.
-    EXPECT_FALSE(FSOUND_Init(44100, 2, 0));
     FSOUND_STREAM* s = open(sTone);
-    EXPECT_EQ(FSOUND_Stream_Play(0, s), 0);
-    EXPECT_TRUE(log.contains("already running"));
-
-    FSOUND_Close();
+    ASSERT_EQ(FSOUND_Stream_Play(0, s), 0);
     struct Case {
         int rate, channels;
     };
-    for (Case c : {Case{0, 2}, Case{-44100, 2}, Case{1000000, 2}, Case{44100, 0}, Case{44100, 1000}}) {
+    for (Case c :
+         {Case{0, 2}, Case{-44100, 2}, Case{7999, 2}, Case{192001, 2}, Case{44100, 0}, Case{44100, 33}}) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.channels << " channels");
         EXPECT_FALSE(FSOUND_Init(c.rate, c.channels, 0));
-        // Not running: no stream opens and no channel plays.
-        EXPECT_EQ(FSOUND_Stream_OpenFile(sTone.c_str(), 0x20000, 0), nullptr);
-        EXPECT_EQ(FSOUND_Stream_Play(0, s), -1);
-        EXPECT_FALSE(FSOUND_SetPaused(0, true));
     }
-    // After the failure, close and start again as the show does.
+    EXPECT_TRUE(log.contains("unsupported mixing rate"));
+    // The running library and its playing stream are untouched.
+    std::this_thread::sleep_for(30ms);
+    EXPECT_GE(FSOUND_Stream_GetTime(s), 25);
+    EXPECT_TRUE(FSOUND_SetPaused(0, true));
+
+    // The show's path after a failure: close, and nothing plays or opens until a start.
     FSOUND_Close();
-    ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
+    EXPECT_FALSE(FSOUND_Init(0, 2, 0));
+    EXPECT_EQ(FSOUND_Stream_OpenFile(sTone.c_str(), 0x20000, 0), nullptr);
+    EXPECT_EQ(FSOUND_Stream_Play(0, s), -1);
+    EXPECT_FALSE(FSOUND_SetPaused(0, true));
+    ASSERT_TRUE(FSOUND_Init(8000, 1, 0));
     EXPECT_EQ(FSOUND_Stream_Play(0, s), 0);
+    EXPECT_EQ(FSOUND_Stream_Play(1, s), -1) << "one channel asked for";
+}
+
+TEST_F(Stream, InitWhileRunningStartsOverWithEveryChannelStopped) {
+    FSOUND_STREAM* s = open(sTone);
+    FSOUND_Stream_Play(0, s);
+    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
+    const int held = FSOUND_Stream_GetTime(s);
+    EXPECT_GE(held, 45);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(FSOUND_Stream_GetTime(s), held);
+    EXPECT_TRUE(sound::probe::snapshot().deviceOpen);
+    // Streams opened before stay valid and play on.
+    EXPECT_EQ(FSOUND_Stream_Play(0, s), 0);
+    std::this_thread::sleep_for(30ms);
+    EXPECT_GE(FSOUND_Stream_GetTime(s), held + 25);
 }
 
 TEST_F(Stream, EmptyHandleIsAcceptedEverywhereAndReportsZero) {
