@@ -353,3 +353,44 @@ TEST_F(EngineFullScreen, FinalPassLetterboxesGradesAndFades) {
 }
 
 } // namespace
+
+namespace {
+
+// HBAO over a step between two walls facing the camera: the farther wall is occluded next to
+// the step by the nearer one; the nearer wall, and the farther wall away from the step, are not.
+TEST_F(EngineFullScreen, HbaoOccludesTheFartherSideOfAStep) {
+    const int kWidth = 256, kHeight = 16;
+    const glm::mat4 proj = glm::perspective(glm::radians(60.0f), 2.0f, kNear, kFar);
+    auto depthAt = [&](float distance) {
+        glm::vec4 clip = proj * glm::vec4(0, 0, -distance, 1);
+        return clip.z / clip.w * 0.5f + 0.5f;
+    };
+    std::vector<float> depth(size_t(kWidth * kHeight));
+    for (int i = 0; i < kWidth * kHeight; ++i)
+        depth[size_t(i)] = (i % kWidth) < kWidth / 2 ? depthAt(5.0f) : depthAt(4.8f);
+    std::vector<glm::vec2> normal(depth.size(), glm::vec2(0.5f));
+    Texture depthTex(kWidth, kHeight, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    Texture normalTex(kWidth, kHeight, GL_RG16F, GL_RG, GL_FLOAT, normal.data());
+    depthTex.bind(0);
+    normalTex.bind(1);
+
+    Program program(engineText(66), engineText(185), kTexCoord);
+    ASSERT_TRUE(program.ok()) << program.log();
+    program.set("uSamplerDepth", 0);
+    program.set("uSamplerNormal", 1);
+    program.set("uProjMatrixInverse", glm::inverse(proj));
+    program.set("uProjectionParams", projectionParams());
+    Target target(kWidth, kHeight, {{GL_RG32F, GL_RG, GL_FLOAT}}, false);
+    target.clear(glm::vec4(0.0f));
+    drawFullScreen(program);
+    auto out = target.readFloat(0);
+    auto visibility = [&](int x) { return out[size_t(kHeight / 2 * kWidth + x)].r; };
+
+    EXPECT_LT(visibility(kWidth / 2 - 2), 0.9f);          // farther wall, next to the step
+    EXPECT_NEAR(visibility(kWidth / 2 + 1), 1.0f, 1e-5f); // nearer wall, next to the step
+    EXPECT_NEAR(visibility(kWidth / 4), 1.0f, 1e-5f);     // farther wall, away from the step
+    EXPECT_NEAR(visibility(3 * kWidth / 4), 1.0f, 1e-5f); // nearer wall, away from the step
+    EXPECT_FLOAT_EQ(out[size_t(kHeight / 2 * kWidth + 10)].g, depthAt(5.0f)); // the blur's depth key
+}
+
+} // namespace
