@@ -39,6 +39,7 @@ class ParamsBarsGl : public bltest::GlTest {
 
         bar->addParam("GlobalTime", &globalTime, "", true);
         bar->addParam("Fullscreen", &fullScreen).key("f");
+        bar->addParam("Number", &number, "min=3 max=50 step=1 keyIncr=n keyDecr=N");
         bar->addParam("RO flag", &roFlag, "", true);
         bar->addSeparator();
         bar->addParam("KeyFrame #", &status, "group=`Keyframe`", true);
@@ -51,7 +52,6 @@ class ParamsBarsGl : public bltest::GlTest {
         bar->addParam("Cam.Pos", &camPos).group("Camera");
         bar->addParam("Cam.Rot", &camRot).group("Camera");
         bar->addParam("Light.Color.Diff", &diffuse).group("Light");
-        bar->addParam("Number", &number, "min=3 max=50 step=1 keyIncr=n keyDecr=N group=`Cube`");
         frame();
         frame();
     }
@@ -161,6 +161,8 @@ TEST_F(ParamsBarsGl, DrawsLegibleBarsAndWritesAScreenshot) {
             bright += p.r > 200 && p.g > 200 && p.b > 200;
         }
     EXPECT_GT(bright, 30) << "no label drawn in the row of StartTime";
+    for (const char* row : {"GlobalTime", "Number", "KeyFrame #", "Name", "AO", "Cam.Pos", "Cam.Rot"})
+        EXPECT_TRUE(bar->getDrawnRect(row).has_value()) << row << " not drawn";
     // The colour row shows its colour in the swatch.
     const auto swatch = bar->getDrawnRect("Light.Color.Diff");
     ASSERT_TRUE(swatch);
