@@ -56,7 +56,7 @@ bool isOneOf(const std::string& s, std::initializer_list<const char*> list) {
 
 class Writer {
   public:
-    explicit Writer(FbxScene* scene) : mScene(scene) {}
+    Writer(FbxScene* scene, int version) : mScene(scene), w(version), mVersion(version) {}
 
     std::vector<char> run() {
         assignIds();
@@ -74,7 +74,8 @@ class Writer {
 
   private:
     FbxScene* mScene;
-    FbxBinaryWriter w{7400};
+    FbxBinaryWriter w;
+    int mVersion;
     std::unordered_map<const FbxObject*, int64_t> mIds;
     std::vector<FbxObject*> mOrder;
 
@@ -134,7 +135,7 @@ class Writer {
     void header() {
         w.begin("FBXHeaderExtension");
         i32Record("FBXHeaderVersion", 1003);
-        i32Record("FBXVersion", 7400);
+        i32Record("FBXVersion", mVersion);
         i32Record("EncryptionType", 0);
         w.begin("CreationTimeStamp");
         i32Record("Version", 1000);
@@ -675,8 +676,8 @@ class Writer {
 
 } // namespace
 
-std::vector<char> FbxWriteBinary(FbxScene* scene) {
-    return Writer(scene).run();
+std::vector<char> FbxWriteBinary(FbxScene* scene, int version) {
+    return Writer(scene, version >= 7500 ? 7500 : 7400).run();
 }
 
 } // namespace fbx

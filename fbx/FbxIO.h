@@ -37,7 +37,7 @@ class FbxExporter : public FbxObject {
     std::string mFileName;
 };
 
-// The binary FBX 7.4 bytes of a scene.
-std::vector<char> FbxWriteBinary(FbxScene* scene);
+// The binary FBX bytes of a scene: version 7400 (32-bit record headers) or 7500 (64-bit).
+std::vector<char> FbxWriteBinary(FbxScene* scene, int version = 7400);
 
 } // namespace fbx

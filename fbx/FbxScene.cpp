@@ -676,7 +676,8 @@ void FbxAnimCurve::KeySet(int index, FbxTime time, float value, FbxAnimCurveDef:
     FbxAnimCurveKey& k = mKeys[static_cast<size_t>(index)];
     k.time = time;
     k.value = value;
-    k.flags = (k.flags & ~0xFF0Eu) | interp | tangent;
+    // Tangent modes belong to cubic keys; on a constant key the same bits select the constant mode.
+    k.flags = (k.flags & ~0xFF0Eu) | interp | (interp == FbxAnimCurveDef::eInterpolationCubic ? tangent : 0);
     k.data[0] = right;
     k.data[1] = nextLeft;
 }
@@ -684,6 +685,8 @@ void FbxAnimCurve::KeySet(int index, FbxTime time, float value, FbxAnimCurveDef:
 void FbxAnimCurve::KeySetInterpolation(int index, FbxAnimCurveDef::EInterpolationType t) {
     int& f = mKeys[static_cast<size_t>(index)].flags;
     f = (f & ~0xE) | t;
+    if (t != FbxAnimCurveDef::eInterpolationCubic)
+        f &= ~0x7F00;
 }
 
 FbxAnimCurveDef::EInterpolationType FbxAnimCurve::KeyGetInterpolation(int index) const {
@@ -697,7 +700,8 @@ FbxAnimCurveDef::EInterpolationType FbxAnimCurve::KeyGetInterpolation(int index)
 
 void FbxAnimCurve::KeySetTangentMode(int index, FbxAnimCurveDef::ETangentMode t) {
     int& f = mKeys[static_cast<size_t>(index)].flags;
-    f = (f & ~0x7F00) | t;
+    if (f & FbxAnimCurveDef::eInterpolationCubic)
+        f = (f & ~0x7F00) | t;
 }
 
 void FbxAnimCurve::KeySetLeftDerivative(int index, float v) {
