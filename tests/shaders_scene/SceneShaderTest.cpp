@@ -75,6 +75,10 @@ SceneInputs showcase(int index) {
         in.colora = {0.35f, 0.3f, 0.25f};
         in.colorb = {1, 0.6f, 0.3f};
         break;
+    case 12:
+    case 13: // the gem pair with the buffer distance unscaled
+        in.amp2 = 10;
+        break;
     default:
         break;
     }
@@ -159,9 +163,6 @@ class SceneShaderTest : public bltest::GlTest {
         c.emptyScene = h.makeTexture(1, 1, {0, 0, 0, 1}, GL_CLAMP_TO_EDGE);
 
         // Window depth: cleared (1) everywhere, or an object 3 units in front of the camera in the box.
-        const SceneInputs d;
-        const float n = d.nearPlane, f = d.farPlane;
-        const float px0 = f / (f - n), py0 = -f * n / (f - n);
         std::vector<float> depth(size_t(kWidth * kHeight), 1.0f);
         std::vector<float> zero(depth.size(), 0.0f);
         c.clearedDepth = h.makeDepthTexture(kWidth, kHeight, depth);
@@ -169,7 +170,7 @@ class SceneShaderTest : public bltest::GlTest {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x)
                 if (inBox(x, y))
-                    depth[size_t(y * kWidth + x)] = zero[size_t(y * kWidth + x)] = px0 + py0 / 3.0f;
+                    depth[size_t(y * kWidth + x)] = zero[size_t(y * kWidth + x)] = boxDepth();
         c.nearBoxDepth = h.makeDepthTexture(kWidth, kHeight, depth);
         c.zeroBoxDepth = h.makeDepthTexture(kWidth, kHeight, zero);
 
@@ -215,6 +216,13 @@ class SceneShaderTest : public bltest::GlTest {
                 for (int k = 0; k < 4; ++k)
                     ov[size_t(y * 128 + x) * 4 + size_t(k)] = 1.0f;
         c.overlay = h.makeTexture(128, 64, ov, GL_CLAMP_TO_BORDER);
+    }
+
+    // Window depth of the stand-in object, 3 units ahead of the default keyframe camera.
+    static float boxDepth() {
+        const SceneInputs d;
+        const float n = d.nearPlane, f = d.farPlane;
+        return f / (f - n) - f * n / (f - n) / 3.0f;
     }
 
     // Units as the Color pass binds them for the default keyframe; unit 5 holds the buffer
@@ -315,6 +323,107 @@ TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
     Picture authored = harness()->render(index, showcase(index), defaultUnits(index, bufferOutput(showcase(index))));
     bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index] + "_authored"), authored);
     checkPicture(index, authored);
+}
+
+// Where a scene takes the deferred scene (channel 0 by depth or brightness, or channel 6), the
+// green box of the stand-in scene shows at the centre of the picture.
+struct MergeCase {
+    const char* name;
+    int index;
+    bool nearDepth;    // the G-buffer holds the box 3 units ahead
+    bool zeroCleared;  // the G-buffer was cleared to 0 rather than 1
+    bool boxOnUnit6;   // the box comes on unit 6 instead of unit 0
+    glm::vec4 expected; // at the centre; negative components are not checked
+    float tolerance;
+};
+
+TEST_F(SceneShaderTest, TakesTheDeferredSceneWhereThePartSays) {
+    const MergeCase cases[] = {
+        // Landscape: the box is nearer than the gorge; only a little fog and the vignette touch it.
+        {"landscape by depth", 1, true, false, false, {-1, 0.95f, -1, 1}, 0.05f},
+        {"fractal peaks by brightness", 0, false, false, false, {0, 1, 0, 1}, 1e-4f},
+        // ... with alpha clamp(depth / 2, 0.1, 0.5) there, while the fractal itself is opaque.
+        {"fractal clouds where depth > 0", 5, true, true, false, {0, 1, 0, std::min(boxDepth() / 2, 0.5f)}, 1e-4f},
+        {"red valley by brightness", 6, false, false, false, {0, 0.8f, 0, 1}, 1e-4f},
+        {"forest by the overlay", 2, false, false, true, {0, 1, 0, 1}, 1e-4f},
+    };
+    const Channels& c = channels();
+    for (const MergeCase& mc : cases) {
+        SCOPED_TRACE(mc.name);
+        SceneInputs in;
+        in.time = kPictureTime[mc.index];
+        auto u = defaultUnits(mc.index, 0);
+        (mc.boxOnUnit6 ? u[6] : u[0]) = c.greenBox;
+        u[2] = mc.zeroCleared ? (mc.nearDepth ? c.zeroBoxDepth : c.zeroDepth) : (mc.nearDepth ? c.nearBoxDepth : c.clearedDepth);
+        Picture pic = harness()->render(mc.index, in, u);
+        glm::vec4 got = pic.at(kWidth / 2, kHeight / 2);
+        for (int k = 0; k < 4; ++k) {
+            if (mc.expected[k] >= 0) {
+                EXPECT_NEAR(got[k], mc.expected[k], mc.tolerance) << "component " << k;
+            }
+        }
+        // Outside the box the scene draws its own picture, not the box colour.
+        glm::vec4 outside = pic.at(kWidth * 4 / 5, kHeight / 2);
+        EXPECT_FALSE(outside.r == 0 && outside.b == 0 && outside.g > 0.79f);
+        EXPECT_EQ(outside.a, 1.0f);
+    }
+}
+
+TEST_F(SceneShaderTest, LandscapeTakesChannel0EverywhereWithoutSceneDepthScale) {
+    // "iTree" 0 scales the scene depth to 0, so every pixel is the deferred scene, fogged by 0.
+    SceneInputs in;
+    in.tree = 0;
+    auto u = defaultUnits(1, 0);
+    u[0] = channels().greenBox;
+    u[6] = 0;
+    Picture pic = harness()->render(1, in, u);
+    for (int y = kHeight / 4; y < kHeight * 3 / 4; y += 7)
+        for (int x = 3; x < kWidth; x += 11) {
+            glm::vec4 c = pic.at(x, y);
+            bool box = std::abs(x - kWidth / 2) < kWidth / 10 && std::abs(y - kHeight / 2) < kHeight / 10;
+            EXPECT_NEAR(c.g, box ? 1.0f : 0.0f, 0.02f) << x << "," << y;
+            EXPECT_NEAR(c.r, 0.0f, 0.02f) << x << "," << y;
+        }
+}
+
+TEST_F(SceneShaderTest, TextureBlobIsBlackWithAnEmptyUnit3) {
+    SceneInputs in;
+    auto u = defaultUnits(7, 0);
+    u[3] = 0;
+    Picture pic = harness()->render(7, in, u);
+    for (int y = 0; y < kHeight; y += 5)
+        for (int x = 0; x < kWidth; x += 5)
+            ASSERT_EQ(glm::vec3(pic.at(x, y)), glm::vec3(0)) << x << "," << y;
+}
+
+TEST_F(SceneShaderTest, CanyonFlightWritesTheMarchDistanceInAlpha) {
+    // Below phase 10 with no slope the ground never rises: every ray runs to the far limit.
+    SceneInputs in;
+    Picture pic = harness()->render(10, in, defaultUnits(10, 0));
+    for (int y = 0; y < kHeight; y += 9) {
+        if (isLetterboxRow(y))
+            continue;
+        for (int x = 0; x < kWidth; x += 9)
+            EXPECT_GE(pic.at(x, y).a, 850.0f) << x << "," << y;
+    }
+}
+
+TEST_F(SceneShaderTest, CrystalShowsItsBackgroundWhenTheBufferDistanceIsUnscaled) {
+    // "iAmp2" 0 leaves no finite buffer distance: the crystal draws only its vignetted backdrop.
+    SceneInputs in;
+    Picture pic = harness()->render(13, in, defaultUnits(13, bufferOutput(in)));
+    for (int y = 0; y < kHeight; y += 6) {
+        if (isLetterboxRow(y))
+            continue;
+        for (int x = 0; x < kWidth; x += 6) {
+            glm::vec2 uv = (2.0f * glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(kWidth, kHeight)) / float(kHeight);
+            float v = 1.0f - std::pow(glm::length(uv) / 2.0f, 2.0f);
+            glm::vec3 want = glm::vec3(0.15f, 0.175f, 0.25f) * 0.5f * v * v;
+            glm::vec3 got(pic.at(x, y));
+            EXPECT_NEAR(got.r, want.r, 1e-4f);
+            EXPECT_NEAR(got.b, want.b, 1e-4f);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, ScenePicture, ::testing::Range(0, 15),
