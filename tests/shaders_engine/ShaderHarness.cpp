@@ -223,27 +223,29 @@ void Target::clear(const glm::vec4& color) const {
     }
 }
 
-std::vector<glm::vec4> Target::readFloat(int attachment) const {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mFbo);
-    glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
-    std::vector<glm::vec4> out(size_t(mWidth) * size_t(mHeight));
-    glReadPixels(0, 0, mWidth, mHeight, GL_RGBA, GL_FLOAT, out.data());
+namespace {
+// Every pixel of one buffer of `fbo`: a colour attachment, or the depth when `attachment` < 0.
+template <typename T>
+std::vector<T> readPixels(GLuint fbo, int w, int h, int attachment, GLenum format, GLenum type) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    if (attachment >= 0)
+        glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
+    std::vector<T> out(size_t(w) * size_t(h));
+    glReadPixels(0, 0, w, h, format, type, out.data());
     return out;
+}
+} // namespace
+
+std::vector<glm::vec4> Target::readFloat(int attachment) const {
+    return readPixels<glm::vec4>(mFbo, mWidth, mHeight, attachment, GL_RGBA, GL_FLOAT);
 }
 
 std::vector<glm::ivec4> Target::readInt(int attachment) const {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mFbo);
-    glReadBuffer(GLenum(GL_COLOR_ATTACHMENT0 + attachment));
-    std::vector<glm::ivec4> out(size_t(mWidth) * size_t(mHeight));
-    glReadPixels(0, 0, mWidth, mHeight, GL_RGBA_INTEGER, GL_INT, out.data());
-    return out;
+    return readPixels<glm::ivec4>(mFbo, mWidth, mHeight, attachment, GL_RGBA_INTEGER, GL_INT);
 }
 
 std::vector<float> Target::readDepth() const {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mFbo);
-    std::vector<float> out(size_t(mWidth) * size_t(mHeight));
-    glReadPixels(0, 0, mWidth, mHeight, GL_DEPTH_COMPONENT, GL_FLOAT, out.data());
-    return out;
+    return readPixels<float>(mFbo, mWidth, mHeight, -1, GL_DEPTH_COMPONENT, GL_FLOAT);
 }
 
 Mesh::Mesh() {
