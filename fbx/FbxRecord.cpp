@@ -407,6 +407,9 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
         buf.assign(s, static_cast<size_t>(p - s));
         char* stop = nullptr;
         double d = std::strtod(buf.c_str(), &stop);
+        if (size_t hash = buf.find('#'); hash != std::string::npos) // 1.#INF, -1.#IND, 1.#QNAN
+            d = buf.compare(hash + 1, 3, "INF") == 0 ? (buf[0] == '-' ? -HUGE_VAL : HUGE_VAL)
+                                                     : std::numeric_limits<double>::quiet_NaN();
         if (stop == buf.c_str())
             fail("bad number '" + buf + "' in an array");
         if (out.size() >= v.count)
@@ -535,7 +538,9 @@ void FbxParse(FbxDocumentTree& tree) {
             fail("unsupported FBX version " + std::to_string(tree.version) + " (7.x is read)");
         BinaryParser bp{data, size, tree.version >= 7500};
         size_t pos = kHeaderSize;
-        while (pos < size) {
+        for (;;) {
+            if (pos >= size)
+                fail("truncated file: the end record of the document is missing");
             FbxRecord r;
             if (!bp.record(pos, size, r, 0))
                 break;

@@ -1,0 +1,368 @@
+// The container readers: binary 7.4 and 7.5 records, every value type, raw and compressed arrays,
+// ASCII files; and failures that must end in a clear import error.
+#include "fbx/FbxRecord.h"
+#include "tests/fbx/FbxFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace fbxtest;
+
+namespace {
+
+FbxDocumentTree parse(std::vector<char> bytes) {
+    FbxDocumentTree t;
+    t.bytes = std::move(bytes);
+    FbxParse(t);
+    return t;
+}
+
+// Imports bytes; returns the error text ("" on success).
+std::string importError(const std::vector<char>& bytes, FbxManager* manager, FbxScene** out = nullptr) {
+    FbxImporter* imp = FbxImporter::Create(manager, "");
+    imp->InitializeFromMemory(bytes.data(), bytes.size());
+    FbxScene* scene = FbxScene::Create(manager, "s");
+    bool ok = imp->Import(scene);
+    std::string text = ok ? "" : imp->GetStatus().GetErrorString();
+    imp->Destroy();
+    if (out)
+        *out = scene;
+    return text;
+}
+
+class FbxReader : public ::testing::Test {
+  protected:
+    void SetUp() override { manager = FbxManager::Create(); }
+    void TearDown() override { manager->Destroy(); }
+    FbxManager* manager = nullptr;
+};
+
+TEST_F(FbxReader, EveryValueTypeInBothRecordWidths) {
+    for (int version : {7400, 7500}) {
+        FbxBinaryWriter w(version);
+        w.begin("Values");
+        w.i16(-7);
+        w.b(true);
+        w.i32(-123456);
+        w.f32(1.5f);
+        w.f64(-2.25);
+        w.i64(-(int64_t(1) << 40));
+        w.str(std::string("a\0\1b", 4));
+        w.raw(std::string("\xff\x00\x10", 3));
+        std::vector<double> big(100);
+        for (size_t i = 0; i < big.size(); ++i)
+            big[i] = static_cast<double>(i) * 0.5;
+        w.arr(big);                          // compressed (more than 128 bytes)
+        w.arr(std::vector<float>{1.f, 2.f}); // raw
+        w.arr(std::vector<int>{-1, 2, -3});
+        w.arr(std::vector<int64_t>{int64_t(1) << 50});
+        w.begin("Child");
+        w.end();
+        w.end();
+        FbxDocumentTree t = parse(w.finish());
+        ASSERT_EQ(t.version, version);
+        ASSERT_EQ(t.root.children.size(), 1u);
+        const FbxRecord& r = t.root.children[0];
+        ASSERT_EQ(r.values.size(), 12u);
+        EXPECT_EQ(r.values[0].asInt(), -7);
+        EXPECT_EQ(r.values[1].asInt(), 1);
+        EXPECT_EQ(r.values[2].asInt(), -123456);
+        EXPECT_EQ(r.values[3].asDouble(), 1.5);
+        EXPECT_EQ(r.values[4].asDouble(), -2.25);
+        EXPECT_EQ(r.values[5].asInt(), -(int64_t(1) << 40));
+        EXPECT_EQ(r.values[6].asString(), std::string("a\0\1b", 4));
+        EXPECT_EQ(r.values[7].type, 'R');
+        EXPECT_EQ(r.values[7].size, 3u);
+        EXPECT_EQ(r.values[8].encoding, 1u);
+        std::vector<double> d;
+        FbxReadArray(r.values[8], d);
+        EXPECT_EQ(d, big);
+        std::vector<double> f;
+        FbxReadArray(r.values[9], f);
+        EXPECT_EQ(f, (std::vector<double>{1, 2}));
+        std::vector<int> i;
+        FbxReadArray(r.values[10], i);
+        EXPECT_EQ(i, (std::vector<int>{-1, 2, -3}));
+        std::vector<int64_t> l;
+        FbxReadArray(r.values[11], l);
+        EXPECT_EQ(l[0], int64_t(1) << 50);
+        ASSERT_EQ(r.children.size(), 1u);
+        EXPECT_EQ(r.children[0].name, "Child");
+    }
+}
+
+TEST_F(FbxReader, ByteAndBoolArrays) {
+    // 'b' and 'c' arrays are not written by our writer: assemble one record by hand (7400 layout).
+    std::vector<char> f(27, 0);
+    std::memcpy(f.data(), "Kaydara FBX Binary  \0\x1a\0", 23);
+    uint32_t version = 7400;
+    std::memcpy(&f[23], &version, 4);
+    std::vector<char> props;
+    for (char code : {'b', 'c'}) {
+        props.push_back(code);
+        uint32_t hdr[3] = {3, 0, 3};
+        props.insert(props.end(), reinterpret_cast<char*>(hdr), reinterpret_cast<char*>(hdr) + 12);
+        props.insert(props.end(), {1, 0, 5});
+    }
+    uint32_t end = static_cast<uint32_t>(f.size() + 13 + 1 + props.size());
+    uint32_t head[3] = {end, 2, static_cast<uint32_t>(props.size())};
+    f.insert(f.end(), reinterpret_cast<char*>(head), reinterpret_cast<char*>(head) + 12);
+    f.push_back(1);
+    f.push_back('X');
+    f.insert(f.end(), props.begin(), props.end());
+    f.resize(f.size() + 13, 0);
+    FbxDocumentTree t = parse(f);
+    std::vector<int> b, c;
+    FbxReadArray(t.root.children[0].values[0], b);
+    FbxReadArray(t.root.children[0].values[1], c);
+    EXPECT_EQ(b, (std::vector<int>{1, 0, 5}));
+    EXPECT_EQ(c, b);
+}
+
+TEST_F(FbxReader, WideRecordsImportLikeNarrowOnes) {
+    FbxScene* s = skinnedScene(manager);
+    FbxScene *a = nullptr, *b = nullptr;
+    ASSERT_EQ(importError(FbxWriteBinary(s, 7400), manager, &a), "");
+    ASSERT_EQ(importError(FbxWriteBinary(s, 7500), manager, &b), "");
+    ASSERT_EQ(a->GetNodeCount(), b->GetNodeCount());
+    for (int i = 0; i < a->GetNodeCount(); ++i) {
+        FbxAMatrix x = a->GetNode(i)->EvaluateGlobalTransform(seconds(0.7));
+        FbxAMatrix y = b->GetNode(i)->EvaluateGlobalTransform(seconds(0.7));
+        EXPECT_TRUE(x == y) << a->GetNode(i)->GetName();
+    }
+}
+
+const char* kAscii = R"(; FBX 7.4.0 project file
+; comment line
+FBXHeaderExtension:  {
+	FBXHeaderVersion: 1003
+	FBXVersion: 7400
+}
+GlobalSettings:  {
+	Version: 1000
+	Properties70:  {
+		P: "UpAxis", "int", "Integer", "",2
+		P: "FrontAxis", "int", "Integer", "",1
+		P: "FrontAxisSign", "int", "Integer", "",-1
+		P: "UnitScaleFactor", "double", "Number", "",100
+	}
+}
+Objects:  {
+	Geometry: 10, "Geometry::Tri", "Mesh" {
+		Vertices: *9 {
+			a: 0,0,0,1,0,0,
+			0,1,1.#INF
+		}
+		PolygonVertexIndex: *3 {
+			a: 0,1,-3
+		}
+		LayerElementUV: 0 {
+			Version: 101
+			Name: "map1"
+			MappingInformationType: "ByPolygonVertex"
+			ReferenceInformationType: "IndexToDirect"
+			UV: *4 {
+				a: 0.5,0.25,1,1
+			}
+			UVIndex: *3 {
+				a: 0,1,0
+			}
+		}
+	}
+	Model: 20, "Model::Tri", "Mesh" {
+		Version: 232
+		Properties70:  {
+			P: "Lcl Translation", "Lcl Translation", "", "A",1,2,3
+		}
+		Shading: T
+		Culling: "CullingOff"
+	}
+	Material: 30, "Material::Red", "" {
+		ShadingModel: "lambert"
+		Properties70:  {
+			P: "DiffuseColor", "Color", "", "A",1,0,0
+		}
+	}
+	AnimationStack: 40, "AnimStack::Take", "" {
+	}
+	AnimationLayer: 41, "AnimLayer::Base", "" {
+	}
+	AnimationCurveNode: 42, "AnimCurveNode::T", "" {
+		Properties70:  {
+			P: "d|X", "Number", "", "A",1
+		}
+	}
+	AnimationCurve: 43, "AnimCurve::", "" {
+		Default: 0
+		KeyVer: 4008
+		KeyTime: *2 {
+			a: 0,46186158000
+		}
+		KeyValueFloat: *2 {
+			a: 1,5
+		}
+		KeyAttrFlags: *1 {
+			a: 24840
+		}
+		KeyAttrDataFloat: *4 {
+			a: 0,0,218434821,0
+		}
+		KeyAttrRefCount: *1 {
+			a: 2
+		}
+	}
+}
+Connections:  {
+	;Model::Tri, Model::RootNode
+	C: "OO",20,0
+	C: "OO",10,20
+	C: "OO",30,20
+	C: "OO",41,40
+	C: "OO",42,41
+	C: "OP",42,20, "Lcl Translation"
+	C: "OP",43,42, "d|X"
+}
+)";
+
+TEST_F(FbxReader, AsciiDocument) {
+    FbxScene* s = nullptr;
+    ASSERT_EQ(importError(std::vector<char>(kAscii, kAscii + std::strlen(kAscii)), manager, &s), "");
+    EXPECT_EQ(s->GetGlobalSettings().GetSystemUnit().GetScaleFactor(), 100.0);
+    int up = 0;
+    EXPECT_EQ(s->GetGlobalSettings().GetAxisSystem().GetUpVector(up), FbxAxisSystem::eZAxis);
+    EXPECT_TRUE(s->GetGlobalSettings().GetAxisSystem() == FbxAxisSystem::MayaZUp);
+    FbxNode* n = s->GetRootNode()->GetChild(0);
+    ASSERT_NE(n, nullptr);
+    EXPECT_STREQ(n->GetName(), "Tri");
+    FbxMesh* m = n->GetMesh();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetPolygonCount(), 1);
+    EXPECT_TRUE(std::isinf(m->GetControlPoints()[2][2]));
+    FbxVector2 uv;
+    bool unmapped = true;
+    ASSERT_TRUE(m->GetPolygonVertexUV(0, 1, "map1", uv, unmapped));
+    EXPECT_FALSE(unmapped);
+    EXPECT_EQ(uv[0], 1.0);
+    ASSERT_EQ(n->GetMaterialCount(), 1);
+    EXPECT_FALSE(n->GetMaterial(0)->Is<FbxSurfacePhong>());
+    // The cubic key's packed weights arrive as the integer of their bit pattern: default weights,
+    // so the curve is the plain Hermite between 1 and 5 with flat tangents.
+    EXPECT_NEAR(n->EvaluateLocalTranslation(seconds(0.5))[0], 3.0, 1e-6);
+    EXPECT_EQ(n->EvaluateLocalTranslation(seconds(0.5))[1], 2.0);
+}
+
+struct BadCase {
+    const char* name;
+    std::string text; // an ASCII document, or empty for the raw bytes below
+    std::vector<char> bytes;
+    const char* expect; // a piece of the error text
+};
+
+std::vector<char> asciiBytes(const std::string& objects) {
+    std::string s = "FBXHeaderExtension:  {\n FBXVersion: 7400\n}\nObjects:  {\n" + objects + "\n}\n";
+    return std::vector<char>(s.begin(), s.end());
+}
+
+TEST_F(FbxReader, BadFilesGiveClearErrors) {
+    std::vector<char> wrongVersion(40, 0);
+    std::memcpy(wrongVersion.data(), "Kaydara FBX Binary  \0\x1a\0", 23);
+    uint32_t v6 = 6100;
+    std::memcpy(&wrongVersion[23], &v6, 4);
+    const std::string triangle =
+        "Geometry: 1, \"Geometry::G\", \"Mesh\" {\n Vertices: *9 { a: 0,0,0,1,0,0,0,1,0 }\n";
+    struct {
+        const char* name;
+        std::vector<char> bytes;
+        const char* expect;
+    } cases[] = {
+        {"empty", {}, "not an FBX file"},
+        {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "expected a record name"},
+        {"nul bytes", {'a', 0, 'b'}, "not an FBX file"},
+        {"old version", wrongVersion, "unsupported FBX version 6100"},
+        {"index out of range", asciiBytes(triangle + " PolygonVertexIndex: *3 { a: 0,1,-4 }\n}"),
+         "control point 3 of 3"},
+        {"vertices not triples",
+         asciiBytes("Geometry: 1, \"Geometry::G\", \"Mesh\" {\n Vertices: *4 { a: 0,0,0,1 }\n}"),
+         "not a multiple of 3"},
+        {"uv index out of range",
+         asciiBytes(
+             triangle +
+             " PolygonVertexIndex: *3 { a: 0,1,-3 }\n LayerElementUV: 0 {\n"
+             "  MappingInformationType: \"ByPolygonVertex\"\n ReferenceInformationType: \"IndexToDirect\"\n"
+             "  UV: *2 { a: 0,0 }\n  UVIndex: *3 { a: 0,0,1 }\n }\n}"),
+         "refers to value 1 of 1"},
+        {"too few normals",
+         asciiBytes(triangle +
+                    " PolygonVertexIndex: *3 { a: 0,1,-3 }\n LayerElementNormal: 0 {\n"
+                    "  MappingInformationType: \"ByPolygonVertex\"\n ReferenceInformationType: \"Direct\"\n"
+                    "  Normals: *3 { a: 0,0,1 }\n }\n}"),
+         "3 expected"},
+        {"cluster weights",
+         asciiBytes("Deformer: 5, \"SubDeformer::C\", \"Cluster\" {\n Indexes: *2 { a: 0,1 }\n Weights: *1 { "
+                    "a: 1 }\n}"),
+         "2 indices but 1 weights"},
+        {"curve keys",
+         asciiBytes("AnimationCurve: 6, \"AnimCurve::\", \"\" {\n KeyTime: *2 { a: 0,1 }\n KeyValueFloat: *1 "
+                    "{ a: 0 }\n}"),
+         "2 key times but 1 values"},
+        {"array length",
+         asciiBytes("Geometry: 1, \"Geometry::G\", \"Mesh\" {\n Vertices: *6 { a: 0,0,0 }\n}"),
+         "holds 3 values, not 6"},
+        {"duplicate id",
+         asciiBytes("Model: 7, \"Model::A\", \"Null\" {\n}\nModel: 7, \"Model::B\", \"Null\" {\n}"),
+         "share the id 7"},
+        {"unclosed scope", asciiBytes("Model: 7, \"Model::A\", \"Null\" {\n"), "missing '}'"},
+    };
+    for (auto& c : cases) {
+        std::string err = importError(c.bytes, manager);
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.name << ": " << err;
+    }
+}
+
+TEST_F(FbxReader, EveryTruncationFailsCleanly) {
+    FbxScene* s = blendShapeScene(manager);
+    std::vector<char> full = FbxWriteBinary(s);
+    ASSERT_EQ(importError(full, manager), "");
+    // The footer (after the top-level end record) carries no data; any cut before it must fail.
+    size_t footer = full.size() - (16 + 4 + 16 + 4 + 120 + 16);
+    for (size_t cut = 0; cut < footer - 13; cut += 7) {
+        std::vector<char> part(full.begin(), full.begin() + static_cast<long>(cut));
+        std::string err = importError(part, manager);
+        EXPECT_NE(err, "") << "cut at " << cut;
+    }
+}
+
+TEST_F(FbxReader, ImpossibleSizesAreRejectedWithoutAllocating) {
+    FbxBinaryWriter w(7400);
+    w.begin("Geometry");
+    w.i64(1);
+    w.str(std::string("G\0\1Geometry", 10));
+    w.str("Mesh");
+    w.begin("Vertices");
+    w.arr(std::vector<double>(64, 1.0)); // compressed: patch its element count to 2^31 below
+    w.end();
+    w.end();
+    std::vector<char> bytes = w.finish();
+    const char name[] = "Vertices";
+    auto it = std::search(bytes.begin(), bytes.end(), name, name + 8);
+    ASSERT_NE(it, bytes.end());
+    size_t countAt = static_cast<size_t>(it - bytes.begin()) + 8 + 1;
+    uint32_t huge = 0x7fffffff;
+    std::memcpy(&bytes[countAt], &huge, 4);
+    std::string err = importError(bytes, manager);
+    EXPECT_NE(err.find("impossible size"), std::string::npos) << err;
+}
+
+TEST_F(FbxReader, MissingFileFailsAtInitialize) {
+    FbxImporter* imp = FbxImporter::Create(manager, "");
+    EXPECT_FALSE(imp->Initialize("/nonexistent/dir/x.fbx"));
+    EXPECT_NE(std::string(imp->GetStatus().GetErrorString()).find("/nonexistent/dir/x.fbx"),
+              std::string::npos);
+    FbxScene* s = FbxScene::Create(manager, "s");
+    EXPECT_FALSE(imp->Import(s));
+}
+
+} // namespace
