@@ -1,5 +1,6 @@
 #include <epoxy/gl.h>
 
+#include "kit/gl/Context.h"
 #include "kit/gl/ReadPixels.h"
 #include "kit/gl/Scoped.h"
 #include "kit/image/Image.h"
@@ -106,6 +107,20 @@ TEST_F(Frame, EmissiveTrailsKeepFiftyFivePercentPerFrame) {
     // Nothing in these keyframes is emissive: only the fading remains.
     EXPECT_NEAR(after1[centre].r, 0.55f, 0.01f);
     EXPECT_NEAR(after2[centre].r, 0.55f * 0.55f, 0.01f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Frame, TheLitRoomShowsWithoutTheSceneShaders) {
+    app->mSound = false;
+    app->mPassColor = false;
+    const kit::Image image = frame();
+    kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/frame_room.png", image);
+    EXPECT_GT(rowBrightness(image, image.height / 2), 1.0f);
+    app->mAoView = true;
+    kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/frame_ao.png", frame());
 }
 
 } // namespace
