@@ -182,28 +182,19 @@ void main() {
     sceneDist = uProjectionParams.y / (depth - uProjectionParams.x) * 1.1 *
                 length(view + FOV * uv.x * right + FOV * uv.y * camUp);
 
-    vec4 hit = march(ro, rd);
-    vec3 col;
-    if (hit.y < -0.5) {
-        col = skyColor(rd);
-    } else {
-        vec3 n;
-        col = shade(ro, rd, hit, n);
-        if (hit.y < 0.5) {
-            vec3 rr = reflect(rd, n);
-            rr.y = abs(rr.y);
-            vec3 ro2 = ro + rd * hit.x + n * 0.02;
-            sceneDist = 1e30; // the deferred scene is not mirrored
-            vec4 hit2 = march(ro2, rr);
-            vec3 refl;
-            if (hit2.y < -0.5)
-                refl = skyColor(rr);
-            else {
-                vec3 n2;
-                refl = shade(ro2, rr, hit2, n2);
-            }
-            col += refl * mix(0.05, 0.9, pow(1.0 - saturate(-dot(rd, n)), 6.0));
-        }
+    // The first hit, then once more along the mirrored ray where that hit is water.
+    vec3 col = vec3(0.0), o = ro, d = rd;
+    float weight = 1.0;
+    for (int bounce = 0; bounce < 2; bounce++) {
+        vec4 hit = march(o, d);
+        vec3 n = vec3(0.0, 1.0, 0.0);
+        col += weight * (hit.y < -0.5 ? skyColor(d) : shade(o, d, hit, n));
+        if (abs(hit.y) > 0.5) break;
+        weight = mix(0.05, 0.9, pow(1.0 - saturate(-dot(d, n)), 6.0));
+        o += d * hit.x + n * 0.02;
+        d = reflect(d, n);
+        d.y = abs(d.y);
+        sceneDist = 1e30; // the deferred scene is not mirrored
     }
     col *= saturate(1.0 - length(uv / 2.5));
     oColor = vec4(sqrt(clamp(col, 0.0, 1.0)), 1.0);

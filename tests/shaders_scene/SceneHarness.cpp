@@ -7,76 +7,11 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include "kit/gl/GlslProg.h"
 #include "kit/resources/Resources.h"
 
 namespace bltest {
-namespace {
-
-// Used only while the engine's full-screen vertex text is not embedded yet.
-const char* kFallbackVertex = R"(
-uniform mat4 ciModelViewProjection;
-in vec4 ciPosition;
-in vec2 ciTexCoord0;
-#ifdef TEX_COORD
-out Vertex { vec2 uv; } vertex;
-#endif
-void main() {
-#ifdef TEX_COORD
-    vertex.uv = ciTexCoord0;
-#endif
-    gl_Position = ciModelViewProjection * ciPosition;
-}
-)";
-
-std::string vertexText() {
-    try {
-        return kit::app::loadResource("assets/pass_through.vert", 66, "FRAG")->text();
-    } catch (const kit::app::ResourceLoadExc&) {
-        return kFallbackVertex;
-    }
-}
-
-GLuint compile(GLenum stage, const std::string& src, std::string& log) {
-    GLuint s = glCreateShader(stage);
-    const char* p = src.c_str();
-    glShaderSource(s, 1, &p, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[8192];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        log += buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-} // namespace
-
-std::string assembleSource(const std::string& text, const std::vector<std::string>& defines) {
-    std::string version = "#version 330\n", rest;
-    size_t pos = 0;
-    bool found = false;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        std::string line = text.substr(pos, end == std::string::npos ? std::string::npos : end - pos + 1);
-        if (!found && line.rfind("#version", 0) == 0) {
-            version = line.back() == '\n' ? line : line + "\n";
-            found = true;
-        } else {
-            rest += line;
-        }
-        if (end == std::string::npos)
-            break;
-        pos = end + 1;
-    }
-    std::string out = version;
-    for (const auto& d : defines)
-        out += "#define " + d + "\n";
-    return out + rest;
-}
+namespace {} // namespace
 
 SceneHarness::SceneHarness(int width, int height) : mWidth(width), mHeight(height) {
     glGenTextures(1, &mColor);
@@ -107,11 +42,6 @@ SceneHarness::SceneHarness(int width, int height) : mWidth(width), mHeight(heigh
 }
 
 SceneHarness::~SceneHarness() {
-    for (auto& p : mPrograms)
-        if (p.second)
-            glDeleteProgram(p.second);
-    if (mVertex)
-        glDeleteShader(mVertex);
     glDeleteTextures(GLsizei(mTextures.size()), mTextures.data());
     glDeleteTextures(1, &mColor);
     glDeleteFramebuffers(1, &mFbo);
@@ -122,32 +52,22 @@ SceneHarness::~SceneHarness() {
 GLuint SceneHarness::program(int index) {
     auto it = mPrograms.find(index);
     if (it != mPrograms.end())
-        return it->second;
-    std::string& log = mLogs[index];
-    GLuint& prog = mPrograms[index];
-    if (!mVertex)
-        mVertex = compile(GL_VERTEX_SHADER, assembleSource(vertexText(), {"TEX_COORD"}), log);
-    std::string text = kit::app::loadResource("", 76 + index, "FRAG")->text();
-    GLuint fs = compile(GL_FRAGMENT_SHADER, assembleSource(text, {"TEX_COORD"}), log);
-    if (!mVertex || !fs)
-        return prog = 0;
-    prog = glCreateProgram();
-    glAttachShader(prog, mVertex);
-    glAttachShader(prog, fs);
-    glBindAttribLocation(prog, 0, "ciPosition");
-    glBindAttribLocation(prog, 1, "ciTexCoord0");
-    glLinkProgram(prog);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(prog, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[8192];
-        glGetProgramInfoLog(prog, sizeof buf, nullptr, buf);
-        log += buf;
-        glDeleteProgram(prog);
-        prog = 0;
+        return it->second ? it->second->getHandle() : 0;
+    // As the renderer builds them: the full-screen vertex text with "TEX_COORD", version 330.
+    kit::gl::GlslProg::Format format;
+    format.version(330)
+        .vertex(kit::app::loadResource("assets/pass_through.vert", 66, "FRAG"))
+        .fragment(kit::app::loadResource("", 76 + index, "FRAG"))
+        .define("TEX_COORD")
+        .label("scene " + std::to_string(index));
+    try {
+        mPrograms[index] = kit::gl::GlslProg::create(format);
+    } catch (const kit::gl::GlslProgExc& e) {
+        mPrograms[index] = nullptr;
+        mLogs[index] = e.what();
+        return 0;
     }
-    return prog;
+    return mPrograms[index]->getHandle();
 }
 
 GLuint SceneHarness::makeTexture(int w, int h, const std::vector<float>& rgba, GLenum wrap) {
@@ -167,7 +87,8 @@ GLuint SceneHarness::makeDepthTexture(int w, int h, const std::vector<float>& de
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, w, h, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                 depth.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -257,7 +178,8 @@ void writePng(const std::string& path, const Picture& pic) {
             glm::vec4 c = pic.at(x, pic.height - 1 - y);
             for (int k = 0; k < 3; ++k) {
                 float v = std::isfinite(c[k]) ? std::clamp(c[k], 0.0f, 1.0f) : 1.0f;
-                px[size_t(y * pic.width + x) * 3 + size_t(k)] = static_cast<unsigned char>(std::lround(v * 255.0f));
+                px[size_t(y * pic.width + x) * 3 + size_t(k)] =
+                    static_cast<unsigned char>(std::lround(v * 255.0f));
             }
         }
     stbi_write_png(path.c_str(), pic.width, pic.height, 3, px.data(), pic.width * 3);

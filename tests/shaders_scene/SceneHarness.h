@@ -1,6 +1,7 @@
 #pragma once
-// Builds the scene programs from the embedded texts and draws them into a float target the way
-// the Color pass does: a full-screen rectangle, the scene inputs and texture units 0 to 7.
+// Builds the scene programs from the embedded texts with the kit, as the renderer does, and draws them into a
+// float target the way the Color pass does: a full-screen rectangle, the scene inputs and texture units 0
+// to 7.
 #include <array>
 #include <map>
 #include <string>
@@ -8,6 +9,8 @@
 
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
+
+#include "kit/gl/GlslProg.h"
 
 namespace bltest {
 
@@ -44,10 +47,6 @@ struct Picture {
     }
 };
 
-// The source the shader compiler gets: the text's own "#version" line first (or "#version 330"),
-// then the defines, then the rest of the text.
-std::string assembleSource(const std::string& text, const std::vector<std::string>& defines);
-
 class SceneHarness {
   public:
     SceneHarness(int width, int height);
@@ -71,8 +70,8 @@ class SceneHarness {
 
   private:
     int mWidth, mHeight;
-    GLuint mFbo = 0, mColor = 0, mVao = 0, mVbo = 0, mVertex = 0;
-    std::map<int, GLuint> mPrograms;
+    GLuint mFbo = 0, mColor = 0, mVao = 0, mVbo = 0;
+    std::map<int, kit::gl::GlslProgRef> mPrograms;
     std::map<int, std::string> mLogs;
     std::vector<GLuint> mTextures;
 };

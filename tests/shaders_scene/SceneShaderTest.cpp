@@ -19,9 +19,10 @@ using bltest::SceneInputs;
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 
-const char* const kSceneNames[15] = {"FractalPeaks", "Landscape",    "Forest",       "Iceberg",   "GridTunnel",
-                                     "FractalClouds", "RedValley",   "TextureBlob",  "SolarFlare", "Nebula",
-                                     "CanyonFlight", "Magma",        "CrystalBuffer", "Crystal",   "CanyonFlight14"};
+const char* const kSceneNames[15] = {"FractalPeaks",  "Landscape",     "Forest",        "Iceberg",
+                                     "GridTunnel",    "FractalClouds", "RedValley",     "TextureBlob",
+                                     "SolarFlare",    "Nebula",        "CanyonFlight",  "Magma",
+                                     "CrystalBuffer", "Crystal",       "CanyonFlight14"};
 
 // Show time of each picture: 0 but for the fractal flight, whose script starts inside the rock.
 const float kPictureTime[15] = {10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -253,7 +254,9 @@ class SceneShaderTest : public bltest::GlTest {
         return harness()->snapshot(harness()->render(12, in, u));
     }
 
-    static std::string pngPath(const std::string& name) { return std::string(BL_SCENE_PNG_DIR) + "/" + name + ".png"; }
+    static std::string pngPath(const std::string& name) {
+        return std::string(BL_SCENE_PNG_DIR) + "/" + name + ".png";
+    }
 };
 
 bool isLetterboxRow(int y) {
@@ -265,7 +268,7 @@ TEST_F(SceneShaderTest, EverySceneBuildsAfterItsOwnVersionLine) {
     for (int i = 0; i < 15; ++i) {
         SCOPED_TRACE(kSceneNames[i]);
         std::string text = kit::app::loadResource("", 76 + i, "FRAG")->text();
-        std::string src = bltest::assembleSource(text, {"TEX_COORD"});
+        std::string src = kit::gl::GlslProg::preprocess(text, 330, {{"TEX_COORD", ""}});
         EXPECT_EQ(src.substr(0, src.find('\n')), i == 3 ? "#version 430" : "#version 330");
         EXPECT_EQ(src.substr(src.find('\n') + 1, 18), "#define TEX_COORD\n");
         EXPECT_NE(harness()->program(i), 0u) << harness()->buildLog(i);
@@ -320,7 +323,8 @@ TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index]), pic);
     checkPicture(index, pic);
-    Picture authored = harness()->render(index, showcase(index), defaultUnits(index, bufferOutput(showcase(index))));
+    Picture authored =
+        harness()->render(index, showcase(index), defaultUnits(index, bufferOutput(showcase(index))));
     bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index] + "_authored"), authored);
     checkPicture(index, authored);
 }
@@ -330,9 +334,9 @@ TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
 struct MergeCase {
     const char* name;
     int index;
-    bool nearDepth;    // the G-buffer holds the box 3 units ahead
-    bool zeroCleared;  // the G-buffer was cleared to 0 rather than 1
-    bool boxOnUnit6;   // the box comes on unit 6 instead of unit 0
+    bool nearDepth;     // the G-buffer holds the box 3 units ahead
+    bool zeroCleared;   // the G-buffer was cleared to 0 rather than 1
+    bool boxOnUnit6;    // the box comes on unit 6 instead of unit 0
     glm::vec4 expected; // at the centre; negative components are not checked
     float tolerance;
 };
@@ -343,7 +347,13 @@ TEST_F(SceneShaderTest, TakesTheDeferredSceneWhereThePartSays) {
         {"landscape by depth", 1, true, false, false, {-1, 0.95f, -1, 1}, 0.05f},
         {"fractal peaks by brightness", 0, false, false, false, {0, 1, 0, 1}, 1e-4f},
         // ... with alpha clamp(depth / 2, 0.1, 0.5) there, while the fractal itself is opaque.
-        {"fractal clouds where depth > 0", 5, true, true, false, {0, 1, 0, std::min(boxDepth() / 2, 0.5f)}, 1e-4f},
+        {"fractal clouds where depth > 0",
+         5,
+         true,
+         true,
+         false,
+         {0, 1, 0, std::min(boxDepth() / 2, 0.5f)},
+         1e-4f},
         {"red valley by brightness", 6, false, false, false, {0, 0.8f, 0, 1}, 1e-4f},
         {"forest by the overlay", 2, false, false, true, {0, 1, 0, 1}, 1e-4f},
     };
@@ -354,7 +364,8 @@ TEST_F(SceneShaderTest, TakesTheDeferredSceneWhereThePartSays) {
         in.time = kPictureTime[mc.index];
         auto u = defaultUnits(mc.index, 0);
         (mc.boxOnUnit6 ? u[6] : u[0]) = c.greenBox;
-        u[2] = mc.zeroCleared ? (mc.nearDepth ? c.zeroBoxDepth : c.zeroDepth) : (mc.nearDepth ? c.nearBoxDepth : c.clearedDepth);
+        u[2] = mc.zeroCleared ? (mc.nearDepth ? c.zeroBoxDepth : c.zeroDepth)
+                              : (mc.nearDepth ? c.nearBoxDepth : c.clearedDepth);
         Picture pic = harness()->render(mc.index, in, u);
         glm::vec4 got = pic.at(kWidth / 2, kHeight / 2);
         for (int k = 0; k < 4; ++k) {
@@ -416,7 +427,8 @@ TEST_F(SceneShaderTest, CrystalShowsItsBackgroundWhenTheBufferDistanceIsUnscaled
         if (isLetterboxRow(y))
             continue;
         for (int x = 0; x < kWidth; x += 6) {
-            glm::vec2 uv = (2.0f * glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(kWidth, kHeight)) / float(kHeight);
+            glm::vec2 uv =
+                (2.0f * glm::vec2(x + 0.5f, y + 0.5f) - glm::vec2(kWidth, kHeight)) / float(kHeight);
             float v = 1.0f - std::pow(glm::length(uv) / 2.0f, 2.0f);
             glm::vec3 want = glm::vec3(0.15f, 0.175f, 0.25f) * 0.5f * v * v;
             glm::vec3 got(pic.at(x, y));
@@ -427,6 +439,8 @@ TEST_F(SceneShaderTest, CrystalShowsItsBackgroundWhenTheBufferDistanceIsUnscaled
 }
 
 INSTANTIATE_TEST_SUITE_P(AllScenes, ScenePicture, ::testing::Range(0, 15),
-                         [](const ::testing::TestParamInfo<int>& p) { return std::string(kSceneNames[p.param]); });
+                         [](const ::testing::TestParamInfo<int>& p) {
+                             return std::string(kSceneNames[p.param]);
+                         });
 
 } // namespace
