@@ -56,9 +56,28 @@ SceneInputs showcase(int index) {
         in.colorc = {0.03f, 0.45f, 0.95f};
         in.scale = {0, 0, 0};
         break;
-    case 6: // later in the flight, the first wipe picture coming in
+    case 6: // later in the flight, the wipe pictures coming in
         in.time = 20;
-        in.offset = {0, 8, 0};
+        in.offset = {0, 3, 0};
+        break;
+    case 4: // the grid a third full, a touch of one texel's colour over each picture
+        in.time = 10;
+        in.scale = {0.5f, 0.5f, 0};
+        in.amp = 0.2f;
+        in.amp2 = 0.2f;
+        break;
+    case 7: // the displacement texture scrolled on
+        in.time = 3;
+        break;
+    case 8: // a lattice step of 1 gives the flares their noise
+        in.time = 10;
+        in.cloudParam = 1;
+        break;
+    case 9: // orbiting a violet cloud, the overlay moved off the picture
+        in.time = 5;
+        in.cubePos = {0.3f, 0.2f, 0};
+        in.colora = {0.06f, 0.02f, 0.1f};
+        in.offset = {3, 3, 0};
         break;
     case 10:
     case 14: // the textured dune phase on a ground rising with height
