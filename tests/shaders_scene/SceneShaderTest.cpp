@@ -32,8 +32,8 @@ SceneInputs showcase(int index) {
     SceneInputs in;
     in.time = kPictureTime[index];
     switch (index) {
-    case 1: // evening sun low ahead in the gorge
-        in.cubePos = {0, 6, 60};
+    case 1: // the sun ahead, above the far end of the gorge
+        in.cubePos = {0, 40, 100};
         break;
     case 2: // above the hills at dusk, full-height trees on the ground
         in.posCamera = {0, 110, 0};
