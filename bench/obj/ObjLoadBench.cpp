@@ -91,7 +91,7 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
     // "ours" or "theirs" as a second argument only loads with that one (for a profiler)
     const std::string only = argc > 2 ? argv[2] : "";
     bl::registerResources();
@@ -146,16 +146,22 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         const Run a = measure(ours);
         const Run b = measure(theirs);
+        if (std::getenv("BENCH_VERBOSE"))
+            std::printf("run %d: ours %.1f ms, tinyobjloader %.1f ms\n", i, a.seconds * 1e3, b.seconds * 1e3);
         tOurs.push_back(a.seconds);
         tTheirs.push_back(b.seconds);
         peakOurs = std::max(peakOurs, a.peakBeyondFinal);
         peakTheirs = std::max(peakTheirs, b.peakBeyondFinal);
     }
     const double a = median(tOurs), b = median(tTheirs);
-    std::printf("kit::ObjLoader:  %7.1f ms (%.0f MB/s)  median of %d\n", a * 1e3, mb / a, runs);
-    std::printf("tinyobjloader:   %7.1f ms (%.0f MB/s)  parse + triangulate + the same de-duplication\n",
-                b * 1e3, mb / b);
-    std::printf("ratio:           %7.2fx  (goal: at least 4x)\n", b / a);
+    const double aBest = *std::min_element(tOurs.begin(), tOurs.end());
+    const double bBest = *std::min_element(tTheirs.begin(), tTheirs.end());
+    std::printf("kit::ObjLoader:  median %7.1f ms (%.0f MB/s), best %7.1f ms  (%d runs)\n", a * 1e3, mb / a,
+                aBest * 1e3, runs);
+    std::printf("tinyobjloader:   median %7.1f ms (%.0f MB/s), best %7.1f ms  (parse, triangulate, the same "
+                "de-duplication)\n",
+                b * 1e3, mb / b, bBest * 1e3);
+    std::printf("ratio:           median %.2fx, best %.2fx  (goal: at least 4x)\n", b / a, bBest / aBest);
     std::printf(
         "peak heap beyond the final arrays: ours %.1f MB (%.2fx the file; goal at most 2x), tinyobjloader "
         "%.1f MB (%.2fx)\n",

@@ -12,15 +12,17 @@ namespace kit {
 
 namespace detail {
 
-// Large arrays here are filled once from front to back. Asking for huge pages turns the thousands
-// of page faults of a first fill into a handful, which is most of the cost of a large file.
+// Large arrays here are filled once from front to back. Asking for huge pages over the whole
+// allocation (its mapping, when the allocator maps it on its own) turns the thousands of page
+// faults of a first fill into a handful, which is much of the cost of a large file.
 template <class T> void reserveLarge(std::vector<T>& v, size_t count) {
     v.reserve(count);
-    constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(v.data()) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(v.data() + count)) & ~(kHuge - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure is harmless
+    if (count * sizeof(T) < (size_t(1) << 21))
+        return;
+    const uintptr_t page = 4096;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(v.data()) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(v.data() + count) + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure is harmless
 }
 
 namespace {
@@ -39,22 +41,8 @@ VertexTripleTable::VertexTripleTable(size_t expectedPositions, size_t expectedVe
     reserveLarge(mVertices, expectedVertices);
 }
 
-uint32_t VertexTripleTable::findOrAdd(uint32_t p, uint32_t t, uint32_t n, bool& inserted) {
-    if (p >= mHead.size())
-        mHead.resize(std::max(size_t(p) + 1, mHead.size() * 2), kNone);
-    int length = 0;
-    for (uint32_t v = mHead[p]; v != kNone; v = mVertices[v].next, ++length)
-        if (mVertices[v].t == t && mVertices[v].n == n) {
-            inserted = false;
-            return v;
-        }
-    if (length >= kMaxChain)
-        return spill(p, t, n, inserted);
-    const uint32_t v = uint32_t(mVertices.size());
-    mVertices.push_back(Vertex{t, n, mHead[p]});
-    mHead[p] = v;
-    inserted = true;
-    return v;
+void VertexTripleTable::growHeads(uint32_t p) {
+    mHead.resize(std::max(size_t(p) + 1, mHead.size() * 2), kNone);
 }
 
 uint32_t VertexTripleTable::spill(uint32_t p, uint32_t t, uint32_t n, bool& inserted) {
@@ -94,6 +82,7 @@ void VertexTripleTable::rehash(size_t capacity) {
 namespace {
 
 constexpr uint32_t kNone = detail::VertexTripleTable::kNone;
+constexpr size_t kReadAhead = 8;
 
 inline bool isBlank(char c) {
     return c == ' ' || c == '\t';
@@ -161,8 +150,28 @@ class Parser {
         if (mOptimize)
             mTable = detail::VertexTripleTable(counts.positions, expectedVertices);
 
+        // The text is parsed in chunks that end with a line end and are followed by at least
+        // kReadAhead readable bytes, so that every scan within a statement stops at that line end
+        // without checking for the end of the data, and indices can be read eight bytes at a
+        // time: the source up to such a line end, then the rest copied, with a line end added.
+        const char* const begin = mP;
+        const char* const end = mEnd;
+        const char* bodyEnd = end - std::min<size_t>(size_t(end - begin), kReadAhead);
+        while (bodyEnd > begin && bodyEnd[-1] != '\n')
+            --bodyEnd;
+        mEnd = bodyEnd;
         while (mP < mEnd)
             statement();
+        if (bodyEnd < end) {
+            std::string tail(bodyEnd, end);
+            tail += '\n';
+            const size_t length = tail.size();
+            tail.append(kReadAhead, '\0');
+            mP = tail.data();
+            mEnd = mP + length;
+            while (mP < mEnd)
+                statement();
+        }
 
         if (!mAnyNormal)
             std::vector<glm::vec3>().swap(normals);
@@ -187,31 +196,30 @@ class Parser {
     }
 
     void skipBlank() {
-        while (mP < mEnd && isBlank(*mP))
+        while (isBlank(*mP))
             ++mP;
     }
-    bool atLineEnd() const { return mP >= mEnd || isLineEnd(*mP) || *mP == '#'; }
-    bool keywordEndsAt(const char* q) const { return q >= mEnd || isSpace(*q); }
+    bool atLineEnd() const { return isLineEnd(*mP) || *mP == '#'; }
 
     // Line ends: "\n", "\r\n" or a lone "\r".
     void consumeLineEnd() {
-        if (mP < mEnd && *mP == '\r')
+        if (*mP == '\r')
             ++mP;
         if (mP < mEnd && *mP == '\n')
             ++mP;
         ++mLine;
     }
     void skipLine() {
-        while (mP < mEnd && !isLineEnd(*mP))
+        while (!isLineEnd(*mP))
             ++mP;
         consumeLineEnd();
     }
     // After the last value of a statement: only blanks or a comment may remain.
     void endStatement() {
         skipBlank();
-        if (mP < mEnd && *mP == '#')
+        if (*mP == '#')
             skipLine();
-        else if (mP < mEnd && !isLineEnd(*mP))
+        else if (!isLineEnd(*mP))
             fail("unexpected \"" + tokenAt(mP) + "\" at the end of the statement");
         else
             consumeLineEnd();
@@ -221,11 +229,34 @@ class Parser {
         skipBlank();
         if (atLineEnd())
             return false;
+        // Short plain decimals ("-12.3456"): at most 8 digits make an integer below 2^24 and a
+        // power of ten up to 10^8, both exact in float, so one division rounds correctly.
+        const char* q = mP;
+        const bool negative = *q == '-';
+        q += negative || *q == '+';
+        const char* digits = q;
+        uint32_t mantissa = 0;
+        while (unsigned(*q - '0') < 10u)
+            mantissa = mantissa * 10 + unsigned(*q++ - '0');
+        int count = int(q - digits), fraction = 0;
+        if (*q == '.') {
+            const char* f = ++q;
+            while (unsigned(*q - '0') < 10u)
+                mantissa = mantissa * 10 + unsigned(*q++ - '0');
+            fraction = int(q - f);
+            count += fraction;
+        }
+        if (count > 0 && count <= 8 && isSpace(*q)) {
+            static const float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
+            const float value = float(mantissa) / kPow10[fraction];
+            out = negative ? -value : value;
+            mP = q;
+            return true;
+        }
         const char* start = mP + (*mP == '+');
         auto [ptr, ec] = std::from_chars(start, mEnd, out);
-        if (ec != std::errc() || (ptr < mEnd && !isSpace(*ptr)) || !std::isfinite(out))
-            numberFault(ec == std::errc::result_out_of_range ||
-                        (ec == std::errc() && (ptr == mEnd || isSpace(*ptr))));
+        if (ec != std::errc() || !isSpace(*ptr) || !std::isfinite(out))
+            numberFault(ec == std::errc::result_out_of_range || (ec == std::errc() && isSpace(*ptr)));
         mP = ptr;
         return true;
     }
@@ -249,24 +280,46 @@ class Parser {
     // A 1-based or negative (relative) OBJ index resolved to 0-based against `count`.
     uint32_t index(const char* what, size_t count) {
         const char* q = mP;
-        const bool negative = q < mEnd && *q == '-';
+        const bool negative = *q == '-';
         q += negative;
+        // Up to seven digits at once: find the first byte that is not a digit, then combine the
+        // digit bytes in three multiplications.
+        uint64_t chunk;
+        std::memcpy(&chunk, q, 8);
+        const uint64_t nibbles = (chunk & 0xF0F0F0F0F0F0F0F0ull) |
+                                 (((chunk + 0x0606060606060606ull) & 0xF0F0F0F0F0F0F0F0ull) >> 4);
+        const uint64_t nonDigits = nibbles ^ 0x3333333333333333ull; // zero bytes are digits
         uint64_t value = 0;
-        const char* digits = q;
-        while (q < mEnd && unsigned(*q - '0') < 10u && q - digits < 11)
-            value = value * 10 + unsigned(*q++ - '0');
+        int length;
+        if (nonDigits != 0) {
+            length = __builtin_ctzll(nonDigits) / 8;
+            if (length > 0) {
+                uint64_t d = (chunk - 0x3030303030303030ull) << (8 * (8 - length));
+                d = d * 10 + (d >> 8);
+                value = (((d & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+                         (((d >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >>
+                        32;
+            }
+        } else {
+            const char* r = q; // eight digits or more; a value past 32 bits stays past them
+            for (; unsigned(*r - '0') < 10u; ++r)
+                if (value <= 0xffffffffu)
+                    value = value * 10 + unsigned(*r - '0');
+            length = int(r - q);
+        }
+        q += length;
         const uint64_t resolved = negative ? uint64_t(count) - value : value - 1;
-        if (q == digits || value == 0 || resolved >= count)
+        if (length == 0 || value == 0 || resolved >= count)
             indexFault(what, count);
         mP = q;
         return uint32_t(resolved);
     }
     [[noreturn, gnu::cold, gnu::noinline]] void indexFault(const char* what, size_t count) const {
         const char* q = mP;
-        const bool negative = q < mEnd && *q == '-';
+        const bool negative = *q == '-';
         q += negative;
         const char* digits = q;
-        while (q < mEnd && unsigned(*q - '0') < 10u)
+        while (unsigned(*q - '0') < 10u)
             ++q;
         const std::string text = q - digits > 18 ? tokenAt(mP) : std::string(mP, q);
         if (q == digits)
@@ -294,6 +347,7 @@ class Parser {
     }
 
     void face() {
+        const size_t positions = mV.size(), texCoords = mVt.size(), normals = mVn.size();
         int corners = 0;
         uint32_t first = 0, previous = 0;
         for (;;) {
@@ -301,18 +355,18 @@ class Parser {
             if (atLineEnd())
                 break;
             const char* cornerStart = mP;
-            const uint32_t p = index("position", mV.size());
+            const uint32_t p = index("position", positions);
             uint32_t t = kNone, n = kNone;
-            if (mP < mEnd && *mP == '/') {
+            if (*mP == '/') {
                 ++mP;
-                if (mP < mEnd && *mP != '/')
-                    t = index("texture coordinate", mVt.size());
-                if (mP < mEnd && *mP == '/') {
+                if (*mP != '/')
+                    t = index("texture coordinate", texCoords);
+                if (*mP == '/') {
                     ++mP;
-                    n = index("normal", mVn.size());
+                    n = index("normal", normals);
                 }
             }
-            if (mP < mEnd && !isSpace(*mP))
+            if (!isSpace(*mP))
                 fail("bad face vertex \"" + tokenAt(cornerStart) + "\"");
             if (!mWantTexCoords)
                 t = kNone;
@@ -349,26 +403,27 @@ class Parser {
             skipLine();
             return;
         }
-        if (c == 'v' && keywordEndsAt(mP + 1)) {
+        // mP is not at the line end here, so the next character exists.
+        if (c == 'v' && isSpace(mP[1])) {
             ++mP;
             glm::vec3 v;
             vector("vertex", 3, 7, &v.x, 3);
             mV.push_back(v);
-        } else if (c == 'v' && mP + 1 < mEnd && mP[1] == 'n' && keywordEndsAt(mP + 2)) {
+        } else if (c == 'v' && mP[1] == 'n' && isSpace(mP[2])) {
             mP += 2;
             glm::vec3 n;
             vector("normal", 3, 3, &n.x, 3);
             if (mVn.empty() && mWantNormals) // vertices made before the first normal get zero
                 mOutNormals->resize(mOutPositions->size());
             mVn.push_back(n);
-        } else if (c == 'v' && mP + 1 < mEnd && mP[1] == 't' && keywordEndsAt(mP + 2)) {
+        } else if (c == 'v' && mP[1] == 't' && isSpace(mP[2])) {
             mP += 2;
             float uvw[3] = {0.0f, 0.0f, 0.0f};
             vector("texture coordinate", 1, 3, uvw, 3);
             if (mVt.empty() && mWantTexCoords)
                 mOutTexCoords->resize(mOutPositions->size());
             mVt.emplace_back(uvw[0], uvw[1]);
-        } else if (c == 'f' && keywordEndsAt(mP + 1)) {
+        } else if (c == 'f' && isSpace(mP[1])) {
             ++mP;
             face();
         } else {

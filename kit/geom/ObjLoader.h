@@ -42,6 +42,7 @@ class VertexTripleTable {
         uint32_t p, t, n, vertex;
     };
     uint32_t spill(uint32_t p, uint32_t t, uint32_t n, bool& inserted);
+    void growHeads(uint32_t p);
     void rehash(size_t capacity);
 
     std::vector<uint32_t> mHead; // per position: its newest vertex
@@ -49,6 +50,24 @@ class VertexTripleTable {
     std::vector<Slot> mSpill; // open addressing, empty until a chain is full
     size_t mSpillCount = 0;
 };
+
+inline uint32_t VertexTripleTable::findOrAdd(uint32_t p, uint32_t t, uint32_t n, bool& inserted) {
+    if (p >= mHead.size())
+        growHeads(p);
+    int length = 0;
+    for (uint32_t v = mHead[p]; v != kNone; v = mVertices[v].next, ++length)
+        if (mVertices[v].t == t && mVertices[v].n == n) {
+            inserted = false;
+            return v;
+        }
+    if (length >= kMaxChain)
+        return spill(p, t, n, inserted);
+    const uint32_t v = uint32_t(mVertices.size());
+    mVertices.push_back(Vertex{t, n, mHead[p]});
+    mHead[p] = v;
+    inserted = true;
+    return v;
+}
 
 } // namespace detail
 

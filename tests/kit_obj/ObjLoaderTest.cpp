@@ -170,6 +170,9 @@ TEST(ObjLoader, FaceVertexFormsKeepWhatTheyReferTo) {
             EXPECT_EQ(mesh->texCoords[1], glm::vec2(0.25f, 0.5f));
         }
     }
+    // Leading zeros, also in indices of eight digits and more.
+    EXPECT_EQ(load(head + "f 01 002 00000003\n")->indices, load(head + "f 1 2 3\n")->indices);
+    EXPECT_EQ(load(head + "f 1 0000000002 000000000003\n")->positions, load(head + "f 1 2 3\n")->positions);
     // A comment may end a statement.
     EXPECT_EQ(load(head + "f 1/1/1 2/1/1 3/1/1 # note\nv 1 1 1 # note\n")->indices,
               load(head + "f 1/1/1 2/1/1 3/1/1")->indices);

@@ -30,10 +30,18 @@ inline int wrap(int i, int period) {
 inline float tiledNoise(float x, float y, int px, int py, uint32_t seed) {
     const int ix = int(std::floor(x)), iy = int(std::floor(y));
     const float fx = x - float(ix), fy = y - float(iy);
+    struct Gradients {
+        float x[256], y[256];
+        Gradients() {
+            for (int i = 0; i < 256; ++i)
+                x[i] = std::cos(float(i) * (6.2831853f / 256.0f)),
+                y[i] = std::sin(float(i) * (6.2831853f / 256.0f));
+        }
+    };
+    static const Gradients g;
     auto corner = [&](int cx, int cy, float dx, float dy) {
-        const uint32_t h = hash3(uint32_t(wrap(cx, px)), uint32_t(wrap(cy, py)), seed);
-        const float a = float(h & 0xffffu) * (6.2831853f / 65536.0f);
-        return std::cos(a) * dx + std::sin(a) * dy;
+        const uint32_t h = hash3(uint32_t(wrap(cx, px)), uint32_t(wrap(cy, py)), seed) & 0xffu;
+        return g.x[h] * dx + g.y[h] * dy;
     };
     const float n00 = corner(ix, iy, fx, fy), n10 = corner(ix + 1, iy, fx - 1, fy);
     const float n01 = corner(ix, iy + 1, fx, fy - 1), n11 = corner(ix + 1, iy + 1, fx - 1, fy - 1);

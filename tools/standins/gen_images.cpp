@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "kit/image/Image.h"
 #include "tools/standins/Noise.h"
@@ -122,16 +123,24 @@ kit::Image picture(int id) {
                 return mix(grass, rock, (h - 0.03f) / 0.17f);
             return mix(rock, snow, (h - 0.2f) / 0.1f);
         });
-    case 201: // rock face: ridged noise lit as relief
-        return opaque(1024, 1024, [](float u, float v) {
-            auto height = [](float a, float b) {
-                return 1.0f - std::fabs(tiledFbm(a, b, 6, 6, 6, 201)) + 0.3f * tiledFbm(a, b, 24, 24, 3, 211);
-            };
-            const float e = 1.0f / 1024.0f, hc = height(u, v);
-            const float lit = relief((height(u + e, v) - hc) * 70.0f, (height(u, v + e) - hc) * 70.0f);
+    case 201: { // rock face: ridged noise lit as relief
+        const int w = 1024, h = 1024;
+        std::vector<float> height(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const float u = float(x) / float(w), v = float(y) / float(h);
+                height[size_t(y) * w + x] =
+                    1.0f - std::fabs(tiledFbm(u, v, 6, 6, 6, 201)) + 0.3f * tiledFbm(u, v, 24, 24, 3, 211);
+            }
+        auto at = [&](int x, int y) { return height[size_t(wrap(y, h)) * w + size_t(wrap(x, w))]; };
+        return opaque(w, h, [&](float u, float v) {
+            const int x = int(u * float(w) + 0.5f), y = int(v * float(h) + 0.5f);
+            const float hc = at(x, y);
+            const float lit = relief((at(x + 1, y) - hc) * 70.0f, (at(x, y + 1) - hc) * 70.0f);
             const Rgb base = mix(Rgb{0.35f, 0.31f, 0.27f}, Rgb{0.62f, 0.58f, 0.52f}, hc - 0.3f);
             return scale(base, 0.5f + 0.6f * lit);
         });
+    }
     case 202: // veined marble
         return opaque(1200, 630, [](float u, float v) {
             const float t = tiledFbm(u, v, 4, 2, 6, 202);

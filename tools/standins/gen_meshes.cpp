@@ -272,7 +272,7 @@ void room(ObjWriter& out) {
                   return dvec3(
                       x, H + (vault + coffer + 0.05 * fbm(dvec3(x, H, z), 3, 13)) * edgeFade(u, v, 0.02), z);
               },
-              200, 140, false, dvec3(0, -1, 0), dvec2(2 * W / 4, 2 * D / 4), true});
+              200, 140, false, dvec3(0, -1, 0), dvec2(2 * W / 4, 2 * D / 4)});
     // four relief walls, displaced towards the inside
     struct WallDef {
         const char* name;
@@ -310,7 +310,7 @@ void room(ObjWriter& out) {
                                                        17 + uint32_t(c.z * 3 + c.x));
                                         return c + dvec3(r * std::cos(a), y, r * std::sin(a));
                                     },
-                                    100, 126, true, dvec3(0), dvec2(2, 3)},
+                                    96, 120, true, dvec3(0), dvec2(2, 3)},
                               c + dvec3(0, H / 2, 0)));
             ++n;
         }
@@ -399,8 +399,8 @@ void statue(ObjWriter& out) {
     };
     limb("arm_left", dvec3(-0.5, 2.9, 0), dvec3(-0.9, 1.7, 0.3), dvec3(-0.25, 0, 0), 0.14, 0.09);
     limb("arm_right", dvec3(0.5, 2.9, 0), dvec3(0.6, 3.8, 0.4), dvec3(0.3, 0, 0), 0.14, 0.09);
-    limb("leg_left", dvec3(-0.25, 1.7, 0), dvec3(-0.3, 1.0, 0.05), dvec3(0, 0, 0.1), 0.2, 0.14);
-    limb("leg_right", dvec3(0.25, 1.7, 0), dvec3(0.35, 1.0, -0.1), dvec3(0, 0, 0.1), 0.2, 0.14);
+    limb("leg_left", dvec3(-0.25, 1.7, 0), dvec3(-0.3, 0.8, 0.05), dvec3(0, 0, 0.1), 0.2, 0.14);
+    limb("leg_right", dvec3(0.25, 1.7, 0), dvec3(0.35, 0.8, -0.1), dvec3(0, 0, 0.1), 0.2, 0.14);
 }
 
 void vase(ObjWriter& out) {
