@@ -38,6 +38,20 @@ void uncounted(void* p) {
     std::free(p);
 }
 } // namespace
+void* operator new(size_t n, std::align_val_t a) {
+    void* p = std::aligned_alloc(size_t(a), (n + size_t(a) - 1) / size_t(a) * size_t(a));
+    if (!p)
+        throw std::bad_alloc();
+    gCurrent += malloc_usable_size(p);
+    gPeak = std::max(gPeak, gCurrent);
+    return p;
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    uncounted(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
+    uncounted(p);
+}
 void* operator new(size_t n) {
     return counted(n);
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include <sys/mman.h>
@@ -12,17 +13,40 @@ namespace kit {
 
 namespace detail {
 
-// Large arrays here are filled once from front to back. Asking for huge pages over the whole
-// allocation (its mapping, when the allocator maps it on its own) turns the thousands of page
-// faults of a first fill into a handful, which is much of the cost of a large file.
+namespace {
+constexpr size_t kLargeBlock = size_t(1) << 20;
+constexpr size_t kHugePage = size_t(2) << 20;
+
+void adviseHugePages(const void* p, size_t bytes) {
+    const uintptr_t page = 4096;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure is harmless
+}
+
+// The arrays handed to the caller use the standard allocator: a hint over them still covers
+// every whole 2 MB unit inside them.
 template <class T> void reserveLarge(std::vector<T>& v, size_t count) {
     v.reserve(count);
-    if (count * sizeof(T) < (size_t(1) << 21))
-        return;
-    const uintptr_t page = 4096;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(v.data()) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(v.data() + count) + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure is harmless
+    if (count * sizeof(T) >= kLargeBlock)
+        adviseHugePages(v.data(), count * sizeof(T));
+}
+} // namespace
+
+void* allocateLarge(size_t bytes) {
+    if (bytes < kLargeBlock)
+        return ::operator new(bytes);
+    // Starting on a 2 MB boundary, all of the block can be huge pages.
+    void* p = ::operator new(bytes, std::align_val_t(kHugePage));
+    adviseHugePages(p, bytes);
+    return p;
+}
+
+void releaseLarge(void* p, size_t bytes) {
+    if (bytes < kLargeBlock)
+        ::operator delete(p);
+    else
+        ::operator delete(p, std::align_val_t(kHugePage));
 }
 
 namespace {
@@ -38,7 +62,7 @@ size_t mixTriple(uint32_t p, uint32_t t, uint32_t n) {
 
 VertexTripleTable::VertexTripleTable(size_t expectedPositions, size_t expectedVertices) {
     mHead.assign(expectedPositions, kNone);
-    reserveLarge(mVertices, expectedVertices);
+    mVertices.reserve(expectedVertices);
 }
 
 void VertexTripleTable::growHeads(uint32_t p) {
@@ -98,8 +122,7 @@ struct Counts {
     size_t positions = 0, normals = 0, texCoords = 0, faces = 0;
 };
 
-// One fast scan over the line starts, so that the arrays are reserved once (the parser does not
-// rely on these counts).
+// Statements of the lines that start in [p, end) (a line start is p itself or after a "\n").
 Counts countStatements(const char* p, const char* end) {
     Counts c;
     while (p < end) {
@@ -123,6 +146,38 @@ Counts countStatements(const char* p, const char* end) {
     return c;
 }
 
+// How many statements of each kind to reserve room for: counted in a small text, estimated from
+// evenly spread samples in a large one (a second pass over all of it would cost as much as a
+// fifth of the parse). The arrays still grow should an estimate fall short.
+Counts estimateStatements(const char* begin, const char* end) {
+    constexpr size_t kSamples = 64, kWindow = 16 << 10;
+    const size_t size = size_t(end - begin);
+    if (size <= 4 * kSamples * kWindow)
+        return countStatements(begin, end);
+    Counts sum;
+    size_t covered = 0;
+    for (size_t i = 0; i < kSamples; ++i) {
+        const char* from = begin + size / kSamples * i;
+        const char* to = from + kWindow;
+        const void* nl = std::memchr(from, '\n', kWindow);
+        if (!nl)
+            continue;
+        from = static_cast<const char*>(nl) + 1;
+        const void* last = memrchr(from, '\n', size_t(to - from));
+        if (!last)
+            continue;
+        to = static_cast<const char*>(last) + 1;
+        const Counts c = countStatements(from, to);
+        sum.positions += c.positions, sum.normals += c.normals, sum.texCoords += c.texCoords,
+            sum.faces += c.faces;
+        covered += size_t(to - from);
+    }
+    if (covered == 0)
+        return Counts{};
+    auto scale = [&](size_t n) { return size_t(double(n) * double(size) / double(covered) * 1.05) + 16; };
+    return Counts{scale(sum.positions), scale(sum.normals), scale(sum.texCoords), scale(sum.faces)};
+}
+
 class Parser {
   public:
     Parser(const DataSource& source, bool normals, bool texCoords, bool optimize)
@@ -131,8 +186,8 @@ class Parser {
 
     void run(std::vector<glm::vec3>& positions, std::vector<glm::vec3>& normals,
              std::vector<glm::vec2>& texCoords, std::vector<uint32_t>& indices) {
-        const Counts counts = countStatements(mP, mEnd);
-        detail::reserveLarge(mV, counts.positions);
+        const Counts counts = estimateStatements(mP, mEnd);
+        mV.reserve(counts.positions);
         mVn.reserve(counts.normals);
         mVt.reserve(counts.texCoords);
         mOutPositions = &positions;
@@ -449,8 +504,8 @@ class Parser {
     const bool mWantNormals, mWantTexCoords, mOptimize;
     bool mAnyNormal = false, mAnyTexCoord = false;
 
-    std::vector<glm::vec3> mV, mVn;
-    std::vector<glm::vec2> mVt;
+    detail::LargeVector<glm::vec3> mV, mVn;
+    detail::LargeVector<glm::vec2> mVt;
     detail::VertexTripleTable mTable;
 
     std::vector<glm::vec3>* mOutPositions = nullptr;

@@ -20,6 +20,22 @@ class ObjLoadExc : public std::runtime_error {
 
 namespace detail {
 
+// Allocates blocks of 1 MB and more on 2 MB boundaries with huge pages asked for. A large array
+// filled once then takes a handful of page faults instead of one per 4 KB, which on some systems
+// is much of the cost of reading a large file.
+void* allocateLarge(size_t bytes);
+void releaseLarge(void* p, size_t bytes);
+template <class T> struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <class U> LargeAllocator(const LargeAllocator<U>&) {}
+    T* allocate(size_t n) { return static_cast<T*>(allocateLarge(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) { releaseLarge(p, n * sizeof(T)); }
+    template <class U> bool operator==(const LargeAllocator<U>&) const { return true; }
+    template <class U> bool operator!=(const LargeAllocator<U>&) const { return false; }
+};
+template <class T> using LargeVector = std::vector<T, LargeAllocator<T>>;
+
 // Numbers each distinct OBJ index triple (position, texture coordinate, normal) in order of first
 // use. Triples are found through their position: the vertices made from one position form a short
 // chain, so look-ups follow the file's locality; a position with very many variants spills into a
@@ -45,8 +61,8 @@ class VertexTripleTable {
     void growHeads(uint32_t p);
     void rehash(size_t capacity);
 
-    std::vector<uint32_t> mHead; // per position: its newest vertex
-    std::vector<Vertex> mVertices;
+    LargeVector<uint32_t> mHead; // per position: its newest vertex
+    LargeVector<Vertex> mVertices;
     std::vector<Slot> mSpill; // open addressing, empty until a chain is full
     size_t mSpillCount = 0;
 };
