@@ -209,14 +209,16 @@ void rebuild(FbxMesh& mesh, const std::vector<int>& cornerMap, const std::vector
     const int oldCorners = static_cast<int>(oldVerts.size()),
               oldPolys = static_cast<int>(oldStarts.size()) - 1;
     for (auto& e : mesh.elements()) {
-        // Elements whose length does not match what they map are left as they are.
+        // Extra values past what an element maps are dropped. A material list whose length differs
+        // from the polygon count is kept as it is (it then applies to no polygon in particular).
+        const bool material = e->GetType() == FbxLayerElement::eMaterial;
         switch (e->GetMappingMode()) {
         case FbxLayerElement::eByPolygonVertex:
-            if (e->keyCount() == oldCorners)
+            if (material ? e->keyCount() == oldCorners : e->keyCount() >= oldCorners)
                 e->remap(cornerMap);
             break;
         case FbxLayerElement::eByPolygon:
-            if (e->keyCount() == oldPolys)
+            if (material ? e->keyCount() == oldPolys : e->keyCount() >= oldPolys)
                 e->remap(polyMap);
             break;
         case FbxLayerElement::eByEdge:
@@ -251,10 +253,10 @@ std::vector<FbxMesh*> meshesOf(FbxScene* scene) {
     return out;
 }
 
-FbxMesh* cloneMesh(FbxMesh& mesh) {
+FbxMesh* cloneMesh(FbxManager* manager, FbxMesh& mesh) {
     FbxMesh* copy = mesh.GetScene()
                         ? FbxMesh::Create(static_cast<FbxObject*>(mesh.GetScene()), mesh.GetName())
-                        : FbxMesh::Create(mesh.GetFbxManager(), mesh.GetName());
+                        : FbxMesh::Create(manager, mesh.GetName());
     copy->controlPoints() = mesh.controlPoints();
     copy->polygonVertices() = mesh.polygonVertices();
     copy->polygonStarts() = mesh.polygonStarts();
@@ -281,7 +283,7 @@ FbxNodeAttribute* FbxGeometryConverter::Triangulate(FbxNodeAttribute* attribute,
         return nullptr;
     auto* mesh = static_cast<FbxMesh*>(attribute);
     if (!replace) {
-        mesh = cloneMesh(*mesh);
+        mesh = cloneMesh(mManager, *mesh);
     }
     triangulate(*mesh);
     return mesh;
@@ -319,7 +321,7 @@ bool FbxGeometryConverter::SplitMeshPerMaterial(FbxMesh* mesh, bool replace) {
     for (int i = 0; i < mesh->GetNodeCount(); ++i)
         nodes.push_back(mesh->GetNode(i));
     for (int m : used) {
-        FbxMesh* part = cloneMesh(*mesh);
+        FbxMesh* part = cloneMesh(mManager, *mesh);
         std::vector<int> cornerMap, polyMap, starts{0};
         for (int p = 0; p < P; ++p) {
             if (index[static_cast<size_t>(p)] != m)

@@ -62,7 +62,8 @@ template <> float FbxProperty::EvaluateValue<float>(const FbxTime& t) const {
     return static_cast<float>(EvaluateValue<double>(t));
 }
 template <> int FbxProperty::EvaluateValue<int>(const FbxTime& t) const {
-    return static_cast<int>(EvaluateValue<double>(t));
+    double v = EvaluateValue<double>(t);
+    return v == v && v > -2147483648.0 && v < 2147483647.0 ? static_cast<int>(v) : 0;
 }
 template <> bool FbxProperty::EvaluateValue<bool>(const FbxTime& t) const {
     return EvaluateValue<double>(t) != 0;
@@ -126,32 +127,42 @@ FbxAMatrix FbxNode::EvaluateLocalTransform(FbxTime t, EPivotSet, bool, bool) {
     return T * Roff * Rp * Rpre * R * RpostInv * Rp.Inverse() * Soff * Sp * S * Sp.Inverse();
 }
 
-FbxAMatrix FbxNode::EvaluateGlobalTransform(FbxTime t, EPivotSet pivot, bool applyTarget, bool forceEval) {
-    const FbxAMatrix L = EvaluateLocalTransform(t, pivot, applyTarget, forceEval);
-    if (!mParent)
-        return L;
-    const FbxAMatrix PG = mParent->EvaluateGlobalTransform(t, pivot, applyTarget, forceEval);
-    EInheritType inherit;
-    GetTransformationInheritType(inherit);
-    if (inherit == eInheritRSrs)
+// One step down the hierarchy: the global matrix of a node from its parent's.
+static FbxAMatrix childGlobal(FbxNode* node, FbxNode* parent, const FbxAMatrix& PG, FbxTime t) {
+    const FbxAMatrix L = node->EvaluateLocalTransform(t);
+    FbxNode::EInheritType inherit;
+    node->GetTransformationInheritType(inherit);
+    if (inherit == FbxNode::eInheritRSrs)
         return PG * L;
     // Rotation and scale are composed separately so that the parent's scale does not shear the child.
-    const FbxAMatrix LR = FbxEulerToMatrix(vec(PreRotation.Get())) *
-                          FbxEulerToMatrix(EvaluateLocalRotation(t), GetRotationOrder(eSourcePivot)) *
-                          FbxEulerToMatrix(vec(PostRotation.Get())).Transpose();
-    const FbxAMatrix LS = FbxScalingMatrix(EvaluateLocalScaling(t));
+    const FbxAMatrix LR =
+        FbxEulerToMatrix(vec(node->PreRotation.Get())) *
+        FbxEulerToMatrix(node->EvaluateLocalRotation(t), node->GetRotationOrder(FbxNode::eSourcePivot)) *
+        FbxEulerToMatrix(vec(node->PostRotation.Get())).Transpose();
+    const FbxAMatrix LS = FbxScalingMatrix(node->EvaluateLocalScaling(t));
     const FbxAMatrix PR = rotationOnly(PG);
     const FbxAMatrix PT = FbxTranslationMatrix(PG.GetT());
     const FbxAMatrix PRS = PT.Inverse() * PG;
     const FbxAMatrix PS = PR.Inverse() * PRS;
     FbxAMatrix GRS;
-    if (inherit == eInheritRrs) {
-        const FbxAMatrix PLS = FbxScalingMatrix(mParent->EvaluateLocalScaling(t));
+    if (inherit == FbxNode::eInheritRrs) {
+        const FbxAMatrix PLS = FbxScalingMatrix(parent->EvaluateLocalScaling(t));
         GRS = PR * LR * (PS * PLS.Inverse()) * LS;
     } else {
         GRS = PR * LR * PS * LS;
     }
     return FbxTranslationMatrix(PG.MultT(L.GetT())) * GRS;
+}
+
+FbxAMatrix FbxNode::EvaluateGlobalTransform(FbxTime t, EPivotSet, bool, bool) {
+    // From the top of the hierarchy down, without recursion (hierarchies may be very deep).
+    std::vector<FbxNode*> chain;
+    for (FbxNode* n = this; n; n = n->mParent)
+        chain.push_back(n);
+    FbxAMatrix G = chain.back()->EvaluateLocalTransform(t);
+    for (size_t i = chain.size() - 1; i-- > 0;)
+        G = childGlobal(chain[i], chain[i + 1], G, t);
+    return G;
 }
 
 } // namespace fbx

@@ -172,7 +172,7 @@ class Writer {
         } else if (d.integer64) {
             w.i64(d.l);
         } else if (isOneOf(t, {"bool", "Bool", "int", "Integer", "enum", "Enum", "Visibility Inheritance"})) {
-            w.i32(static_cast<int32_t>(d.v[0]));
+            w.i32(FbxProperty(const_cast<FbxPropertyData*>(&d)).Get<int>());
         } else if (isOneOf(t, {"Lcl Translation", "Lcl Rotation", "Lcl Scaling", "Vector", "Vector3D",
                                "Color", "ColorRGB"})) {
             w.f64(d.v[0]), w.f64(d.v[1]), w.f64(d.v[2]);

@@ -430,7 +430,9 @@ class Builder {
                       [](FbxColor& out, const double* p) { out = FbxColor(p[0], p[1], p[2], p[3]); });
         else if (r.name == "LayerElementSmoothing")
             readTyped(mesh, mesh.CreateElementSmoothing(), r, "Smoothing", "SmoothingIndex", 1,
-                      [](int& out, const double* p) { out = static_cast<int>(p[0]); });
+                      [](int& out, const double* p) {
+                          out = p[0] == p[0] && std::fabs(p[0]) < 2e9 ? static_cast<int>(p[0]) : 0;
+                      });
         else if (r.name == "LayerElementMaterial") {
             // Slot numbers of the node's materials; a count that differs from the polygons is kept as it is.
             FbxGeometryElementMaterial* e = mesh.CreateElementMaterial();
@@ -557,7 +559,8 @@ class Builder {
             data.resize(text.size());
             for (size_t i = 0; i < text.size(); ++i) {
                 if (i % 4 >= 2) {
-                    uint32_t bits = static_cast<uint32_t>(static_cast<int64_t>(text[i]));
+                    double v = text[i];
+                    uint32_t bits = v >= 0 && v < 4294967296.0 ? static_cast<uint32_t>(v) : 0u;
                     std::memcpy(&data[i], &bits, 4);
                 } else {
                     data[i] = static_cast<float>(text[i]);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <strings.h>
 #include <unistd.h>
 
@@ -32,6 +33,21 @@ bool FbxCriteria::Match(const FbxObject* o) const {
 // ------------------------------------------------------------------ properties
 
 namespace {
+// Numbers from files may be anything: NaN and out-of-range values convert to 0 or the nearest limit.
+long long toInt64(double v) {
+    if (!(v == v))
+        return 0;
+    if (v >= 9.2e18)
+        return std::numeric_limits<long long>::max();
+    if (v <= -9.2e18)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(v);
+}
+int toInt(long long v) {
+    return static_cast<int>(std::max<long long>(std::numeric_limits<int>::min(),
+                                                std::min<long long>(std::numeric_limits<int>::max(), v)));
+}
+
 FbxPropertyData* findData(const std::vector<std::unique_ptr<FbxPropertyData>>& props, const char* name,
                           bool caseSensitive) {
     for (auto it = props.rbegin(); it != props.rend(); ++it) {
@@ -54,7 +70,7 @@ template <> float FbxProperty::Get<float>() const {
 template <> int FbxProperty::Get<int>() const {
     if (!mData)
         return 0;
-    return mData->integer64 ? static_cast<int>(mData->l) : static_cast<int>(mData->v[0]);
+    return toInt(mData->integer64 ? mData->l : toInt64(mData->v[0]));
 }
 template <> bool FbxProperty::Get<bool>() const {
     return mData && (mData->integer64 ? mData->l != 0 : mData->v[0] != 0);
@@ -62,7 +78,7 @@ template <> bool FbxProperty::Get<bool>() const {
 template <> long long FbxProperty::Get<long long>() const {
     if (!mData)
         return 0;
-    return mData->integer64 ? mData->l : static_cast<long long>(mData->v[0]);
+    return mData->integer64 ? mData->l : toInt64(mData->v[0]);
 }
 template <> FbxTime FbxProperty::Get<FbxTime>() const {
     return FbxTime(Get<long long>());
@@ -81,7 +97,7 @@ template <> bool FbxProperty::Set<double>(const double& v) {
     if (!mData)
         return false;
     mData->v[0] = v;
-    mData->l = static_cast<long long>(v);
+    mData->l = toInt64(v);
     return true;
 }
 template <> bool FbxProperty::Set<float>(const float& v) {
@@ -160,7 +176,13 @@ FbxObject* FbxProperty::FindSrcObject(const FbxCriteria& c, const char* name, in
 }
 
 bool FbxProperty::IsConnectedSrcObject(const FbxObject* obj) const {
-    return mData && std::find(mData->src.begin(), mData->src.end(), obj) != mData->src.end();
+    // An object has few destinations; a destination (the scene, a parent) may have very many sources.
+    if (!mData || !obj)
+        return false;
+    for (const auto& l : obj->mDst)
+        if (l.property == mData)
+            return true;
+    return false;
 }
 
 bool FbxProperty::ConnectSrcObject(FbxObject* obj) {
@@ -201,10 +223,11 @@ FbxObject::FbxObject(FbxManager* m, const char* name)
 
 FbxObject::~FbxObject() = default;
 
+// Searches from the back: objects are mostly removed in reverse order of their connection.
 void FbxObject::eraseFrom(std::vector<FbxObject*>& v, const FbxObject* o) {
-    auto it = std::find(v.begin(), v.end(), o);
-    if (it != v.end())
-        v.erase(it);
+    auto it = std::find(v.rbegin(), v.rend(), o);
+    if (it != v.rend())
+        v.erase(std::next(it).base());
 }
 
 void FbxObject::Destroy(bool recursive) {
@@ -284,7 +307,7 @@ bool FbxManager::LoadPluginsDirectory(const char*, const char*) {
 }
 
 void FbxManager::adopt(FbxObject* obj, FbxObject* container) {
-    mObjects.emplace_back(obj);
+    mObjects.emplace(obj, std::unique_ptr<FbxObject>(obj));
     if (container)
         container->ConnectSrcObject(obj);
 }
@@ -296,7 +319,7 @@ void FbxManager::destroyObject(FbxObject* obj) {
     std::vector<FbxObject::DstLink> dst = obj->mDst;
     for (auto& l : dst)
         FbxProperty(l.property).DisconnectSrcObject(obj);
-    auto detachSources = [obj](FbxPropertyData* p) {
+    auto detachSources = [](FbxPropertyData* p) {
         std::vector<FbxObject*> src = p->src;
         for (FbxObject* s : src)
             FbxProperty(p).DisconnectSrcObject(s);
@@ -304,9 +327,7 @@ void FbxManager::destroyObject(FbxObject* obj) {
     detachSources(&obj->mRoot);
     for (auto& p : obj->mProperties)
         detachSources(p.get());
-    auto it = std::find_if(mObjects.begin(), mObjects.end(), [obj](auto& u) { return u.get() == obj; });
-    if (it != mObjects.end())
-        mObjects.erase(it);
+    mObjects.erase(obj);
 }
 
 // ------------------------------------------------------------------ plug-in registry

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace fbx {
@@ -279,7 +280,7 @@ class FbxManager {
   private:
     FbxManager() = default;
     void adopt(FbxObject* obj, FbxObject* container);
-    std::vector<std::unique_ptr<FbxObject>> mObjects;
+    std::unordered_map<FbxObject*, std::unique_ptr<FbxObject>> mObjects;
     FbxIOSettings* mIOSettings = nullptr;
     FbxIOPluginRegistry mRegistry;
     FbxULongLong mLastId = 1000000;

@@ -390,6 +390,21 @@ struct AsciiParser {
     }
 };
 
+// Converts a number of the file into an element: NaN and out-of-range reals become 0 or the limit.
+template <class T, class Src> T castTo(Src v) {
+    if constexpr (std::is_integral_v<T> && std::is_floating_point_v<Src>) {
+        if (!(v == v))
+            return 0;
+        if (v >= static_cast<Src>(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+        if (v <= static_cast<Src>(std::numeric_limits<T>::min()))
+            return std::numeric_limits<T>::min();
+        return static_cast<T>(v);
+    } else {
+        return static_cast<T>(v);
+    }
+}
+
 template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
     out.clear();
     out.reserve(v.count);
@@ -418,7 +433,7 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
             if (buf.find_first_of(".eE") == std::string::npos)
                 out.push_back(static_cast<T>(std::strtoll(buf.c_str(), nullptr, 10)));
             else
-                out.push_back(static_cast<T>(d));
+                out.push_back(castTo<T>(d));
         } else {
             out.push_back(static_cast<T>(d));
         }
@@ -430,7 +445,7 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
 template <class Src, class T> void convertInto(const char* bytes, size_t count, std::vector<T>& out) {
     out.resize(count);
     for (size_t k = 0; k < count; ++k)
-        out[k] = static_cast<T>(rd<Src>(bytes + k * sizeof(Src)));
+        out[k] = castTo<T>(rd<Src>(bytes + k * sizeof(Src)));
 }
 
 template <class T> void readArrayT(const FbxValue& v, std::vector<T>& out) {
@@ -550,6 +565,8 @@ void FbxParse(FbxDocumentTree& tree) {
     }
     tree.binary = false;
     // Text files: reject anything with NUL bytes or without FBX records.
+    if (size == 0)
+        fail("not an FBX file (the file is empty)");
     if (std::memchr(data, 0, size) != nullptr)
         fail("not an FBX file (neither the binary signature nor text)");
     AsciiParser ap{data, data + size};

@@ -544,9 +544,9 @@ void FbxNode::OnSrcConnected(FbxObject* o) {
 
 void FbxNode::OnSrcDisconnected(FbxObject* o) {
     auto drop = [o](auto& v) {
-        auto it = std::find(v.begin(), v.end(), o);
-        if (it != v.end())
-            v.erase(it);
+        auto it = std::find(v.rbegin(), v.rend(), o);
+        if (it != v.rend())
+            v.erase(std::next(it).base());
     };
     if (o->Is<FbxNode>()) {
         drop(mChildren);
@@ -574,10 +574,16 @@ FbxNode* FbxNode::RemoveChild(FbxNode* child) {
 }
 
 int FbxNode::GetChildCount(bool recursive) const {
-    int n = static_cast<int>(mChildren.size());
-    if (recursive)
-        for (auto* c : mChildren)
-            n += c->GetChildCount(true);
+    if (!recursive)
+        return static_cast<int>(mChildren.size());
+    int n = 0;
+    std::vector<const FbxNode*> open{this};
+    while (!open.empty()) {
+        const FbxNode* node = open.back();
+        open.pop_back();
+        n += static_cast<int>(node->mChildren.size());
+        open.insert(open.end(), node->mChildren.begin(), node->mChildren.end());
+    }
     return n;
 }
 
@@ -747,9 +753,10 @@ double FbxAnimCurve::evaluateDouble(FbxTime time) const {
                                [](const FbxTime& t, const FbxAnimCurveKey& k) { return t < k.time; });
     const FbxAnimCurveKey& b = *it;
     const FbxAnimCurveKey& a = *(it - 1);
-    const double dt = static_cast<double>((b.time - a.time).Get()) / static_cast<double>(FbxTime::kSecond);
-    const double u =
-        static_cast<double>((time - a.time).Get()) / static_cast<double>((b.time - a.time).Get());
+    // In doubles: tick differences of keys from a file may not fit in 64 bits.
+    const double ta = static_cast<double>(a.time.Get()), tb = static_cast<double>(b.time.Get());
+    const double dt = (tb - ta) / static_cast<double>(FbxTime::kSecond);
+    const double u = tb > ta ? (static_cast<double>(time.Get()) - ta) / (tb - ta) : 0.0;
     if (a.flags & FbxAnimCurveDef::eInterpolationConstant)
         return (a.flags & FbxAnimCurveDef::eConstantNext) ? b.value : a.value;
     if (a.flags & FbxAnimCurveDef::eInterpolationLinear)
@@ -1089,9 +1096,9 @@ void FbxScene::OnSrcConnected(FbxObject* o) {
 
 void FbxScene::OnSrcDisconnected(FbxObject* o) {
     auto drop = [o](auto& v) {
-        auto it = std::find(v.begin(), v.end(), o);
-        if (it != v.end())
-            v.erase(it);
+        auto it = std::find(v.rbegin(), v.rend(), o);
+        if (it != v.rend())
+            v.erase(std::next(it).base());
     };
     drop(mNodes), drop(mTextures), drop(mMaterials), drop(mGeometries);
     if (o == mCurrentStack)
@@ -1101,9 +1108,9 @@ void FbxScene::OnSrcDisconnected(FbxObject* o) {
 
 void FbxScene::Clear() {
     std::vector<FbxObject*> all = RootProperty.data()->src;
-    for (FbxObject* o : all)
-        if (o != mRootNode)
-            o->Destroy();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (*it != mRootNode)
+            (*it)->Destroy();
     std::vector<FbxNode*> children;
     for (int i = 0; i < mRootNode->GetChildCount(); ++i)
         children.push_back(mRootNode->GetChild(i));

@@ -428,7 +428,7 @@ class FbxVertexCacheDeformer : public FbxDeformer {
 
 class FbxCache : public FbxObject {
     FBX_CLASS_BASE(FbxCache)
-    enum EFileFormat { eUnknownFileFormat, eMaxPointCacheV2, eMayaCache, eAlembic };
+    enum EFileFormat : int { eUnknownFileFormat, eMaxPointCacheV2, eMayaCache, eAlembic };
     void SetCacheFileName(const char* relative, const char* absolute);
     void GetCacheFileName(FbxString& relative, FbxString& absolute) const;
     void SetCacheFileFormat(EFileFormat f) { CacheFileType.Set(static_cast<int>(f)); }
@@ -555,7 +555,7 @@ class FbxNode : public FbxObject {
     FbxVector4 GetGeometricRotation(EPivotSet) const;
     void SetGeometricScaling(EPivotSet, const FbxVector4& v) { GeometricScaling.Set(FbxDouble3(v)); }
     FbxVector4 GetGeometricScaling(EPivotSet) const;
-    enum EInheritType { eInheritRrSs, eInheritRSrs, eInheritRrs };
+    enum EInheritType : int { eInheritRrSs, eInheritRSrs, eInheritRrs };
     void SetTransformationInheritType(EInheritType t) { InheritType.Set(static_cast<int>(t)); }
     void GetTransformationInheritType(EInheritType& t) const {
         t = static_cast<EInheritType>(InheritType.Get());
@@ -725,9 +725,9 @@ class FbxAnimStack : public FbxObject {
 
 class FbxAxisSystem {
   public:
-    enum EUpVector { eXAxis = 1, eYAxis = 2, eZAxis = 3 };
-    enum EFrontVector { eParityEven = 1, eParityOdd = 2 };
-    enum ECoordSystem { eRightHanded = 0, eLeftHanded = 1 };
+    enum EUpVector : int { eXAxis = 1, eYAxis = 2, eZAxis = 3 };
+    enum EFrontVector : int { eParityEven = 1, eParityOdd = 2 };
+    enum ECoordSystem : int { eRightHanded = 0, eLeftHanded = 1 };
     FbxAxisSystem() : FbxAxisSystem(eYAxis, eParityOdd, eRightHanded) {}
     FbxAxisSystem(EUpVector up, EFrontVector front, ECoordSystem coord);
     // From the signed axis indices of the global settings (0 X, 1 Y, 2 Z; signs +1 or -1).

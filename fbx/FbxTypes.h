@@ -76,7 +76,7 @@ class FbxStringList {
 // Signed 64-bit tick count, 46,186,158,000 ticks per second.
 class FbxTime {
   public:
-    enum EMode {
+    enum EMode : int {
         eDefaultMode,
         eFrames120,
         eFrames100,

@@ -24,7 +24,8 @@ void expectNear(const FbxAMatrix& a, const FbxAMatrix& b, const std::string& wha
 }
 
 FbxAMatrix geometric(FbxNode* n) {
-    return FbxAMatrix(n->GetGeometricTranslation(FbxNode::eSourcePivot), n->GetGeometricRotation(FbxNode::eSourcePivot),
+    return FbxAMatrix(n->GetGeometricTranslation(FbxNode::eSourcePivot),
+                      n->GetGeometricRotation(FbxNode::eSourcePivot),
                       n->GetGeometricScaling(FbxNode::eSourcePivot));
 }
 
@@ -44,7 +45,7 @@ std::map<std::string, std::vector<FbxAMatrix>> globals(FbxScene* s, const std::v
     for (int i = 0; i < s->GetNodeCount(); ++i)
         for (double t : times)
             if (s->GetNode(i) != s->GetRootNode())
-            out[s->GetNode(i)->GetName()].push_back(s->GetNode(i)->EvaluateGlobalTransform(seconds(t)));
+                out[s->GetNode(i)->GetName()].push_back(s->GetNode(i)->EvaluateGlobalTransform(seconds(t)));
     return out;
 }
 
