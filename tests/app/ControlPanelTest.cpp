@@ -55,15 +55,15 @@ TEST(ControlPanel, TwoSceneShaderObjectsShareTheKeyframeFieldsAndADuplicateNameL
     auto runner = bltest::startApp();
     auto& app = runner->as<BrightloomEngineApp>();
     auto rows = rowsPerGroup(*app.mParams);
-    EXPECT_EQ(rows["1-Landscape"], 17); // its row a, named "Landscape", was refused
-    EXPECT_EQ(rows["3-Landscape"], 18);
+    EXPECT_EQ(rows["1-Landscape"], 18);
+    EXPECT_EQ(rows["3-Landscape"], 17); // its row a, named "Landscape" again, was refused
     const auto* type1 = app.mParams->findControl("1-Type");
     const auto* type3 = app.mParams->findControl("3-Type");
     ASSERT_TRUE(type1 && type3);
     EXPECT_EQ(type1->address, type3->address);
     EXPECT_EQ(type1->address, &app.mCurrentKeyframe.type);
     EXPECT_TRUE(app.mParams->setValueFromText("1-Type", "7"));
-    EXPECT_EQ(app.mParams->getValueText("3-Type"), "7");
+    EXPECT_EQ(app.mCurrentKeyframe.type, 7);
 }
 
 TEST(ControlPanel, KeysToggleSwitchesAndStepValuesWithinTheirRanges) {
@@ -77,7 +77,7 @@ TEST(ControlPanel, KeysToggleSwitchesAndStepValuesWithinTheirRanges) {
     };
     const Toggle toggles[] = {
         {"f", &app.mFullScreen},   {"s", &app.mSound},      {"o", &app.mAoView},         {"d", &app.mDebugView},
-        {"h", &app.mHighQuality},  {"v", &app.mLightVolume}, {"1", &app.mPassAoBlur},    {"2", &app.mPassBloom},
+        {"h", &app.mHighQuality},  {"v", &app.mLightVolume}, {"2", &app.mPassBloom},
         {"5", &app.mPassFog},      {"7", &app.mPassRays},   {"8", &app.mPassShadows},
         {"L", &app.mCurrentKeyframe.mainLight},
     };
@@ -89,11 +89,14 @@ TEST(ControlPanel, KeysToggleSwitchesAndStepValuesWithinTheirRanges) {
         EXPECT_EQ(*t.variable, before) << t.key;
     }
     // Keys carried by a button and a switch go to the button created first.
-    const bool color = app.mPassColor, dof = app.mPassDof, fxaa = app.mPassFxaa;
+    const bool aoBlur = app.mPassAoBlur, color = app.mPassColor, dof = app.mPassDof, fxaa = app.mPassFxaa;
     app.mTime = 5.0f;
+    kit::params::pressKey("1"); // "time.ms--"
     kit::params::pressKey("3"); // "time.ms++"
+    kit::params::pressKey("3");
     kit::params::pressKey("4"); // "stime.s--"
     kit::params::pressKey("6"); // "stime.s++"
+    EXPECT_EQ(app.mPassAoBlur, aoBlur);
     EXPECT_EQ(app.mPassColor, color);
     EXPECT_EQ(app.mPassDof, dof);
     EXPECT_EQ(app.mPassFxaa, fxaa);

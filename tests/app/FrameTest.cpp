@@ -81,15 +81,18 @@ TEST_F(Frame, GlobalFadeZeroGivesABlackFrame) {
 TEST_F(Frame, SceneIndicesOutsideTheRangeAreClamped) {
     app->mSound = false;
     app->mPassFxaa = false;
+    // The secondary scene (here one that does not feed back its own output) is kept fixed.
+    app->mCurrentKeyframe.type2 = 13;
     auto imageWithType = [&](int type) {
         app->mCurrentKeyframe.type = type;
-        app->mCurrentKeyframe.type2 = type;
-        runner->runFrames(1);
+        runner->runFrames(3); // the frames after a change still carry the previous scene
         return frame().pixels;
     };
-    EXPECT_EQ(imageWithType(20), imageWithType(14));
-    EXPECT_EQ(imageWithType(-3), imageWithType(0));
-    EXPECT_NE(imageWithType(0), imageWithType(14));
+    const auto scene14 = imageWithType(14);
+    EXPECT_EQ(imageWithType(20), scene14);
+    const auto scene0 = imageWithType(0);
+    EXPECT_EQ(imageWithType(-3), scene0);
+    EXPECT_NE(scene0, scene14);
 }
 
 TEST_F(Frame, EmissiveTrailsKeepFiftyFivePercentPerFrame) {
