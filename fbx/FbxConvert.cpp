@@ -88,6 +88,76 @@ std::vector<FbxNode*> firstLevel(FbxScene* scene) {
     return out;
 }
 
+void rebuild(FbxMesh& mesh, const std::vector<int>& cornerMap, const std::vector<int>& polyMap,
+             const std::vector<int>& newStarts);
+
+void negateX(FbxPropertyT<FbxDouble3>& p) {
+    FbxDouble3 v = p.Get();
+    p.Set(FbxDouble3(-v[0], v[1], v[2]));
+}
+void negateYZ(FbxPropertyT<FbxDouble3>& p) {
+    FbxDouble3 v = p.Get();
+    p.Set(FbxDouble3(v[0], -v[1], -v[2]));
+}
+
+// Mirrors the whole scene through the plane x = 0 (D = diag(-1, 1, 1)), so that every global matrix
+// G becomes D G D and every point p becomes D p: translations lose the sign of x, rotations the signs
+// of their y and z angles, the geometry is mirrored and its polygons turned to keep their facing.
+void mirrorX(FbxScene* scene) {
+    const double tx[3][3] = {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const double ryz[3][3] = {{1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    FbxAMatrix D = FbxScalingMatrix(FbxVector4(-1, 1, 1));
+    for (int i = 0; i < scene->GetNodeCount(); ++i) {
+        FbxNode* n = scene->GetNode(i);
+        for (auto* p : {&n->LclTranslation, &n->RotationOffset, &n->RotationPivot, &n->ScalingOffset,
+                        &n->ScalingPivot, &n->GeometricTranslation})
+            negateX(*p);
+        for (auto* p : {&n->LclRotation, &n->PreRotation, &n->PostRotation, &n->GeometricRotation})
+            negateYZ(*p);
+        transformVectorAnimation(n->LclTranslation, tx);
+        transformVectorAnimation(n->LclRotation, ryz);
+    }
+    for (FbxObject* o : scene->objects()) {
+        if (o->Is<FbxGeometryBase>()) {
+            auto* g = static_cast<FbxGeometryBase*>(o);
+            for (FbxVector4& p : g->controlPoints())
+                p[0] = -p[0];
+            for (auto& e : g->elements()) {
+                auto flip = [](auto* el) {
+                    for (FbxVector4& v : el->GetDirectArray().vec())
+                        v[0] = -v[0];
+                };
+                if (e->GetType() == FbxLayerElement::eNormal)
+                    flip(static_cast<FbxGeometryElementNormal*>(e.get()));
+                else if (e->GetType() == FbxLayerElement::eTangent)
+                    flip(static_cast<FbxGeometryElementTangent*>(e.get()));
+                else if (e->GetType() == FbxLayerElement::eBinormal)
+                    flip(static_cast<FbxGeometryElementBinormal*>(e.get()));
+            }
+            if (o->Is<FbxMesh>()) {
+                auto* mesh = static_cast<FbxMesh*>(o);
+                std::vector<int> cornerMap, polyMap, starts{0};
+                for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+                    int first = mesh->GetPolygonVertexIndex(p), size = mesh->GetPolygonSize(p);
+                    cornerMap.push_back(first);
+                    for (int k = size - 1; k > 0; --k)
+                        cornerMap.push_back(first + k);
+                    polyMap.push_back(p);
+                    starts.push_back(static_cast<int>(cornerMap.size()));
+                }
+                rebuild(*mesh, cornerMap, polyMap, starts);
+            }
+        } else if (o->Is<FbxCluster>()) {
+            auto* c = static_cast<FbxCluster*>(o);
+            FbxAMatrix a;
+            c->SetTransformMatrix(D * c->GetTransformMatrix(a) * D);
+            c->SetTransformLinkMatrix(D * c->GetTransformLinkMatrix(a) * D);
+            if (c->hasAssociateMatrix())
+                c->SetTransformAssociateModelMatrix(D * c->GetTransformAssociateModelMatrix(a) * D);
+        }
+    }
+}
+
 } // namespace
 
 void FbxAxisSystem::ConvertScene(FbxScene* scene) const {
@@ -99,7 +169,12 @@ void FbxAxisSystem::ConvertScene(FbxScene* scene) const {
     FbxAMatrix target, from;
     GetMatrix(target);
     source.GetMatrix(from);
-    const FbxAMatrix C = target * from.Inverse();
+    FbxAMatrix C = target * from.Inverse();
+    if (C.Determinant() < 0) {
+        // A change of handedness: mirror the scene first, then turn it.
+        mirrorX(scene);
+        C = C * FbxScalingMatrix(FbxVector4(-1, 1, 1));
+    }
     double M[3][3];
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)

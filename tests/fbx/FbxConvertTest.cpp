@@ -91,6 +91,73 @@ TEST_F(FbxConvert, AxisSystemTurnsTheWholeSceneAndKeepsSkinning) {
     expectNear(hips->EvaluateGlobalTransform(seconds(1.1)), after["Hips"][2], "idempotent");
 }
 
+// World positions of a skinned mesh's corners, and the facing of each polygon against its normal.
+struct Skinned {
+    std::vector<FbxVector4> corners;
+    std::vector<double> facing;
+};
+
+Skinned skinnedWorld(FbxNode* body, FbxTime t) {
+    Skinned out;
+    FbxMesh* mesh = body->GetMesh();
+    auto* skin = static_cast<FbxSkin*>(mesh->GetDeformer(0, FbxDeformer::eSkin));
+    const FbxAMatrix G = body->EvaluateGlobalTransform(t) * geometric(body);
+    std::vector<FbxAMatrix> sum(static_cast<size_t>(mesh->GetControlPointsCount()), FbxAMatrix() * 0.0);
+    for (int c = 0; c < skin->GetClusterCount(); ++c) {
+        FbxCluster* cl = skin->GetCluster(c);
+        FbxAMatrix M = clusterMatrix(body, cl, t);
+        for (size_t k = 0; k < cl->mIndices.size(); ++k)
+            sum[static_cast<size_t>(cl->mIndices[k])] += M * cl->mWeights[k];
+    }
+    for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+        FbxVector4 w[3], n;
+        for (int k = 0; k < mesh->GetPolygonSize(p); ++k) {
+            int cp = mesh->GetPolygonVertex(p, k);
+            FbxVector4 world = G.MultT(sum[static_cast<size_t>(cp)].MultT(mesh->GetControlPoints()[cp]));
+            out.corners.push_back(world);
+            if (k < 3)
+                w[k] = world;
+        }
+        mesh->GetPolygonVertexNormal(p, 0, n);
+        out.facing.push_back((w[1] - w[0]).CrossProduct(w[2] - w[0]).DotProduct(G.MultR(n)));
+    }
+    return out;
+}
+
+TEST_F(FbxConvert, LeftHandedSceneIsMirroredIntoTheTarget) {
+    FbxScene* s = skinnedScene(manager);
+    FbxNode* body = s->GetRootNode()->GetChild(1);
+    body->LclRotation.Set(FbxDouble3(10, 20, 30));
+    body->SetRotationPivot(FbxNode::eSourcePivot, FbxVector4(0.1, 0.2, 0.3));
+    s->GetGlobalSettings().SetAxisSystem(FbxAxisSystem::DirectX);
+    std::vector<Skinned> before;
+    for (double t : times)
+        before.push_back(skinnedWorld(body, seconds(t)));
+    FbxAxisSystem::OpenGL.ConvertScene(s);
+    EXPECT_TRUE(s->GetGlobalSettings().GetAxisSystem() == FbxAxisSystem::OpenGL);
+    FbxAMatrix to, from;
+    FbxAxisSystem::OpenGL.GetMatrix(to);
+    FbxAxisSystem::DirectX.GetMatrix(from);
+    const FbxAMatrix C = to * from.Inverse();
+    ASSERT_LT(C.Determinant(), 0);
+    for (size_t i = 0; i < times.size(); ++i) {
+        Skinned after = skinnedWorld(body, seconds(times[i]));
+        ASSERT_EQ(after.corners.size(), before[i].corners.size());
+        // The polygons' corners are turned: corner k of the mirrored polygon is corner -k of the old one.
+        FbxMesh* mesh = body->GetMesh();
+        for (int p = 0, base = 0; p < mesh->GetPolygonCount(); base += mesh->GetPolygonSize(p), ++p) {
+            int n = mesh->GetPolygonSize(p);
+            for (int k = 0; k < n; ++k) {
+                FbxVector4 expected = C.MultT(before[i].corners[static_cast<size_t>(base + (n - k) % n)]);
+                for (int a = 0; a < 3; ++a)
+                    EXPECT_NEAR(after.corners[static_cast<size_t>(base + k)][a], expected[a], 1e-6);
+            }
+            EXPECT_GT(after.facing[static_cast<size_t>(p)] * before[i].facing[static_cast<size_t>(p)], 0.0)
+                << "polygon " << p << " keeps its facing";
+        }
+    }
+}
+
 TEST_F(FbxConvert, MetresBecomeCentimetres) {
     FbxScene* s = pivotScene(manager);
     FbxNode* n = s->GetRootNode()->GetChild(0);
