@@ -173,6 +173,75 @@ TEST_F(FbxRoundTrip, SkinnedAnimatedMeshWithMaterials) {
     EXPECT_EQ(names[0], "Walk");
 }
 
+TEST_F(FbxRoundTrip, DeformerSettingsCachesAndExtraData) {
+    FbxScene* a = skinnedScene(manager);
+    FbxNode* body = nodesByName(a)["Body"];
+    FbxNode* hips = nodesByName(a)["Hips"];
+    FbxMesh* mesh = body->GetMesh();
+    auto* skin = static_cast<FbxSkin*>(mesh->GetDeformer(0, FbxDeformer::eSkin));
+    skin->SetSkinningType(FbxSkin::eBlend);
+    for (int i = 0; i < 8; ++i)
+        skin->AddControlPointIndex(i, i / 8.0);
+    FbxCluster* cluster = skin->GetCluster(1);
+    cluster->SetLinkMode(FbxCluster::eAdditive);
+    cluster->SetAssociateModel(hips);
+    cluster->SetTransformAssociateModelMatrix(
+        FbxAMatrix(FbxVector4(1, 2, 3), FbxVector4(0, 90, 0), FbxVector4(1, 1, 1)));
+    skin->GetCluster(0)->SetLinkMode(FbxCluster::eTotalOne);
+    FbxVertexCacheDeformer* vc = FbxVertexCacheDeformer::Create(a, "Cache");
+    vc->Active.Set(true);
+    vc->Channel.Set(FbxString("bodyShape"));
+    FbxCache* cache = FbxCache::Create(a, "CacheFile");
+    cache->SetCacheFileName("cache/body.xml", "/abs/cache/body.xml");
+    cache->SetCacheFileFormat(FbxCache::eMayaCache);
+    vc->SetCache(cache);
+    mesh->AddDeformer(vc);
+    FbxGeometryElementVertexColor* colors = mesh->CreateElementVertexColor();
+    colors->SetMappingMode(FbxLayerElement::eByControlPoint);
+    for (int i = 0; i < 8; ++i)
+        colors->GetDirectArray().Add(FbxColor(i / 8.0, 0.5, 1.0, 0.25));
+    FbxNodeAttribute* camera = FbxNodeAttribute::Create(a, "Cam");
+    camera->mTypeName = "Camera";
+    camera->mType = FbxNodeAttribute::eCamera;
+    camera->CreateProperty("FieldOfView", "FieldOfView", "", "A").Set<double>(42.5);
+    FbxNode* camNode = FbxNode::Create(a, "CamNode");
+    camNode->SetNodeAttribute(camera);
+    a->GetRootNode()->AddChild(camNode);
+    body->CreateProperty("Custom", "double", "Number", "U").Set<double>(7.25);
+
+    FbxScene* b = roundTrip(manager, a);
+    FbxNode* bb = nodesByName(b)["Body"];
+    FbxMesh* mb = bb->GetMesh();
+    auto* sb = static_cast<FbxSkin*>(mb->GetDeformer(0, FbxDeformer::eSkin));
+    EXPECT_EQ(sb->GetSkinningType(), FbxSkin::eBlend);
+    ASSERT_EQ(sb->GetControlPointIndicesCount(), 8);
+    EXPECT_EQ(sb->GetControlPointBlendWeights()[3], 3 / 8.0);
+    EXPECT_EQ(sb->GetCluster(0)->GetLinkMode(), FbxCluster::eTotalOne);
+    EXPECT_EQ(sb->GetCluster(1)->GetLinkMode(), FbxCluster::eAdditive);
+    ASSERT_NE(sb->GetCluster(1)->GetAssociateModel(), nullptr);
+    EXPECT_STREQ(sb->GetCluster(1)->GetAssociateModel()->GetName(), "Hips");
+    FbxAMatrix m1, m2;
+    nearMatrix(sb->GetCluster(1)->GetTransformAssociateModelMatrix(m1),
+               cluster->GetTransformAssociateModelMatrix(m2), "associate model matrix");
+    ASSERT_EQ(mb->GetDeformerCount(FbxDeformer::eVertexCache), 1);
+    auto* vcb = static_cast<FbxVertexCacheDeformer*>(mb->GetDeformer(0, FbxDeformer::eVertexCache));
+    EXPECT_TRUE(vcb->Active.Get());
+    EXPECT_EQ(vcb->Channel.Get(), "bodyShape");
+    ASSERT_NE(vcb->GetCache(), nullptr);
+    EXPECT_EQ(vcb->GetCache()->GetCacheFileFormat(), FbxCache::eMayaCache);
+    FbxString rel, abs;
+    vcb->GetCache()->GetCacheFileName(rel, abs);
+    EXPECT_EQ(rel, "cache/body.xml");
+    EXPECT_EQ(abs, "/abs/cache/body.xml");
+    ASSERT_EQ(mb->GetElementVertexColorCount(), 1);
+    EXPECT_TRUE(mb->GetElementVertexColor(0)->GetDirectArray()[5] == FbxColor(5 / 8.0, 0.5, 1.0, 0.25));
+    FbxNodeAttribute* cb = nodesByName(b)["CamNode"]->GetNodeAttribute();
+    ASSERT_NE(cb, nullptr);
+    EXPECT_EQ(cb->GetAttributeType(), FbxNodeAttribute::eCamera);
+    EXPECT_EQ(cb->FindProperty("FieldOfView").Get<double>(), 42.5);
+    EXPECT_EQ(bb->FindProperty("Custom").Get<double>(), 7.25);
+}
+
 TEST_F(FbxRoundTrip, BlendShapeWithInBetweenTargets) {
     FbxScene* a = blendShapeScene(manager);
     FbxScene* b = roundTrip(manager, a);
