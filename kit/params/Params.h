@@ -23,7 +23,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "kit/params/Definition.h"
-#include "src/timeline/Color.h"
+#include "kit/Color.h"
 
 union SDL_Event;
 

@@ -7,7 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "src/timeline/Color.h"
+#include "kit/Color.h"
 
 namespace bl {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The kit's RGB colour: three linear floats r, g, b. Only what the keyframe records need.
+// The kit's RGB colour: three linear floats r, g, b.
 
 namespace kit {
 
