@@ -15,6 +15,9 @@
 
 using namespace fbxtest;
 
+// Assimp keeps a few of its own allocations until exit; they are not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so"; }
+
 namespace {
 
 struct Case {
