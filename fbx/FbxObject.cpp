@@ -223,13 +223,6 @@ FbxObject::FbxObject(FbxManager* m, const char* name)
 
 FbxObject::~FbxObject() = default;
 
-// Searches from the back: objects are mostly removed in reverse order of their connection.
-void FbxObject::eraseFrom(std::vector<FbxObject*>& v, const FbxObject* o) {
-    auto it = std::find(v.rbegin(), v.rend(), o);
-    if (it != v.rend())
-        v.erase(std::next(it).base());
-}
-
 void FbxObject::Destroy(bool recursive) {
     if (recursive) {
         std::vector<FbxObject*> srcs = mRoot.src;

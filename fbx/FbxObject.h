@@ -3,6 +3,8 @@
 
 #include "fbx/FbxTypes.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -202,7 +204,12 @@ class FbxObject {
     virtual void OnSrcConnected(FbxObject*) {}
     virtual void OnSrcDisconnected(FbxObject*) {}
     virtual void OnDstConnected(FbxObject*) {}
-    static void eraseFrom(std::vector<FbxObject*>& v, const FbxObject* o);
+    // Removes o from a list, searching from the back: objects mostly leave in reverse order.
+    template <class T> static void eraseFrom(std::vector<T*>& v, const FbxObject* o) {
+        auto it = std::find(v.rbegin(), v.rend(), o);
+        if (it != v.rend())
+            v.erase(std::next(it).base());
+    }
 
     FbxManager* mManager;
     FbxScene* mScene = nullptr;

@@ -147,9 +147,7 @@ void FbxGeometry::OnSrcConnected(FbxObject* o) {
         mDeformers.push_back(static_cast<FbxDeformer*>(o));
 }
 void FbxGeometry::OnSrcDisconnected(FbxObject* o) {
-    auto it = std::find(mDeformers.begin(), mDeformers.end(), o);
-    if (it != mDeformers.end())
-        mDeformers.erase(it);
+    eraseFrom(mDeformers, o);
 }
 
 int FbxGeometry::AddDeformer(FbxDeformer* d) {
@@ -365,9 +363,7 @@ void FbxSkin::OnSrcConnected(FbxObject* o) {
         mClusters.push_back(static_cast<FbxCluster*>(o));
 }
 void FbxSkin::OnSrcDisconnected(FbxObject* o) {
-    auto it = std::find(mClusters.begin(), mClusters.end(), o);
-    if (it != mClusters.end())
-        mClusters.erase(it);
+    eraseFrom(mClusters, o);
 }
 void FbxSkin::AddControlPointIndex(int index, double w) {
     mIndices.push_back(index);
@@ -409,9 +405,7 @@ void FbxBlendShape::OnSrcConnected(FbxObject* o) {
         mChannels.push_back(static_cast<FbxBlendShapeChannel*>(o));
 }
 void FbxBlendShape::OnSrcDisconnected(FbxObject* o) {
-    auto it = std::find(mChannels.begin(), mChannels.end(), o);
-    if (it != mChannels.end())
-        mChannels.erase(it);
+    eraseFrom(mChannels, o);
 }
 
 FbxBlendShapeChannel::FbxBlendShapeChannel(FbxManager* m, const char* n) : FbxDeformer(m, n) {
@@ -543,11 +537,7 @@ void FbxNode::OnSrcConnected(FbxObject* o) {
 }
 
 void FbxNode::OnSrcDisconnected(FbxObject* o) {
-    auto drop = [o](auto& v) {
-        auto it = std::find(v.rbegin(), v.rend(), o);
-        if (it != v.rend())
-            v.erase(std::next(it).base());
-    };
+    auto drop = [o](auto& v) { eraseFrom(v, o); };
     if (o->Is<FbxNode>()) {
         drop(mChildren);
         static_cast<FbxNode*>(o)->mParent = nullptr;
@@ -1095,11 +1085,7 @@ void FbxScene::OnSrcConnected(FbxObject* o) {
 }
 
 void FbxScene::OnSrcDisconnected(FbxObject* o) {
-    auto drop = [o](auto& v) {
-        auto it = std::find(v.rbegin(), v.rend(), o);
-        if (it != v.rend())
-            v.erase(std::next(it).base());
-    };
+    auto drop = [o](auto& v) { eraseFrom(v, o); };
     drop(mNodes), drop(mTextures), drop(mMaterials), drop(mGeometries);
     if (o == mCurrentStack)
         mCurrentStack = nullptr;

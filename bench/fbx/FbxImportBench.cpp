@@ -156,9 +156,8 @@ int main(int argc, char** argv) {
         if (!imp->Initialize(path.c_str()) || !imp->Import(scene))
             std::printf("our import failed: %s\n", imp->GetStatus().GetErrorString());
         ourPolygons = 0;
-        for (int i = 0; i < scene->GetGeometryCount(); ++i)
-            if (scene->GetGeometry(i)->GetAttributeType() == FbxNodeAttribute::eMesh)
-                ourPolygons += static_cast<FbxMesh*>(scene->GetGeometry(i))->GetPolygonCount();
+        for (int i = 0; i < scene->GetSrcObjectCount<FbxMesh>(); ++i)
+            ourPolygons += scene->GetSrcObject<FbxMesh>(i)->GetPolygonCount();
         m->Destroy();
     });
     unsigned theirFaces = 0;

@@ -16,7 +16,9 @@
 using namespace fbxtest;
 
 // Assimp keeps a few of its own allocations until exit; they are not ours to report.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libassimp.so";
+}
 
 namespace {
 
@@ -50,9 +52,8 @@ class FbxAgainstAssimp : public ::testing::TestWithParam<Case> {
 
 std::vector<FbxMesh*> meshes(FbxScene* s) {
     std::vector<FbxMesh*> out;
-    for (int i = 0; i < s->GetGeometryCount(); ++i)
-        if (s->GetGeometry(i)->GetAttributeType() == FbxNodeAttribute::eMesh)
-            out.push_back(static_cast<FbxMesh*>(s->GetGeometry(i)));
+    for (int i = 0; i < s->GetSrcObjectCount<FbxMesh>(); ++i)
+        out.push_back(s->GetSrcObject<FbxMesh>(i));
     return out;
 }
 
