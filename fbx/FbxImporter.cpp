@@ -637,11 +637,18 @@ class Builder {
     }
 
     void resolveShapes() {
+        // Every target holds all the points of its base: a few bytes of sparse offsets could otherwise
+        // ask for any amount of memory.
+        const size_t budget = 64 * mTree.bytes.size() + (size_t(1) << 20);
+        size_t total = 0;
         for (PendingShape& p : mShapes) {
             FbxGeometry* base = p.shape->GetBaseGeometry();
             if (!base)
                 continue; // a shape outside any blend shape has no base to add its offsets to
             const int V = base->GetControlPointsCount();
+            total += static_cast<size_t>(V);
+            if (total > budget)
+                fail("blend shapes expand to more points than the file can describe");
             auto& points = p.shape->controlPoints();
             points.assign(base->GetControlPoints(), base->GetControlPoints() + V);
             for (size_t i = 0; i < p.indices.size(); ++i) {

@@ -356,6 +356,56 @@ TEST_F(FbxReader, ImpossibleSizesAreRejectedWithoutAllocating) {
     EXPECT_NE(err.find("impossible size"), std::string::npos) << err;
 }
 
+TEST_F(FbxReader, SparseShapesCannotAskForUnboundedMemory) {
+    // A compressed base mesh of 50,000 points and 40 one-point targets: a small file whose targets
+    // would expand to two million points.
+    FbxBinaryWriter w(7400);
+    auto object = [&](const char* family, int64_t id, const char* name, const char* sub) {
+        w.begin(family);
+        w.i64(id);
+        w.str(name);
+        w.str(sub);
+    };
+    auto connect = [&](int64_t src, int64_t dst) {
+        w.begin("C");
+        w.str("OO");
+        w.i64(src);
+        w.i64(dst);
+        w.end();
+    };
+    w.begin("Objects");
+    object("Geometry", 1, "Base", "Mesh");
+    w.begin("Vertices");
+    w.arr(std::vector<double>(150000, 0.0));
+    w.end();
+    w.end();
+    object("Deformer", 2, "Shapes", "BlendShape");
+    w.end();
+    object("Deformer", 3, "Channel", "BlendShapeChannel");
+    w.end();
+    for (int i = 0; i < 40; ++i) {
+        object("Geometry", 100 + i, "Target", "Shape");
+        w.begin("Indexes");
+        w.arr(std::vector<int>{0});
+        w.end();
+        w.begin("Vertices");
+        w.arr(std::vector<double>{1, 0, 0});
+        w.end();
+        w.end();
+    }
+    w.end();
+    w.begin("Connections");
+    connect(2, 1);
+    connect(3, 2);
+    for (int i = 0; i < 40; ++i)
+        connect(100 + i, 3);
+    w.end();
+    std::vector<char> bytes = w.finish();
+    ASSERT_LT(bytes.size(), 16000u);
+    std::string err = importError(bytes, manager);
+    EXPECT_NE(err.find("more points than the file can describe"), std::string::npos) << err;
+}
+
 TEST_F(FbxReader, MissingFileFailsAtInitialize) {
     FbxImporter* imp = FbxImporter::Create(manager, "");
     EXPECT_FALSE(imp->Initialize("/nonexistent/dir/x.fbx"));
