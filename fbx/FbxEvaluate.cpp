@@ -154,14 +154,26 @@ static FbxAMatrix childGlobal(FbxNode* node, FbxNode* parent, const FbxAMatrix& 
     return FbxTranslationMatrix(PG.MultT(L.GetT())) * GRS;
 }
 
-FbxAMatrix FbxNode::EvaluateGlobalTransform(FbxTime t, EPivotSet, bool, bool) {
-    // From the top of the hierarchy down, without recursion (hierarchies may be very deep).
+FbxAMatrix FbxNode::EvaluateGlobalTransform(FbxTime t, EPivotSet, bool, bool forceEval) {
+    // From the nearest node whose matrix at this time is still known down to this one, without
+    // recursion (hierarchies may be very deep). Each node keeps its last result until something changes.
+    const FbxULongLong change = FbxChangeCount();
+    auto known = [&](const FbxNode* n) {
+        return !forceEval && n->mGlobalCache.change == change && n->mGlobalCache.time == t.Get();
+    };
     std::vector<FbxNode*> chain;
-    for (FbxNode* n = this; n; n = n->mParent)
+    for (FbxNode* n = this; n; n = n->mParent) {
         chain.push_back(n);
-    FbxAMatrix G = chain.back()->EvaluateLocalTransform(t);
-    for (size_t i = chain.size() - 1; i-- > 0;)
+        if (known(n))
+            break;
+    }
+    FbxNode* top = chain.back();
+    FbxAMatrix G = known(top) ? top->mGlobalCache.global : top->EvaluateLocalTransform(t);
+    top->mGlobalCache = {change, t.Get(), G};
+    for (size_t i = chain.size() - 1; i-- > 0;) {
         G = childGlobal(chain[i], chain[i + 1], G, t);
+        chain[i]->mGlobalCache = {change, t.Get(), G};
+    }
     return G;
 }
 

@@ -743,6 +743,7 @@ bool FbxImporter::Import(FbxDocument* document, bool) {
         mVersion = tree.version;
         scene->setSourceFile(mFileName);
         Builder(scene, tree).run();
+        FbxNoteChange(); // properties were filled in directly
     } catch (const FbxFormatError& e) {
         scene->Clear();
         mStatus.SetCode(FbxStatus::eInvalidFile, (std::string("Invalid FBX file: ") + e.what()).c_str());

@@ -2,6 +2,7 @@
 #include "fbx/FbxScene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -17,6 +18,16 @@ FbxObject* FbxObject::Create(FbxManager* m, const char* name) {
 }
 FbxObject* FbxObject::Create(FbxObject* c, const char* name) {
     return c->GetFbxManager()->CreateObject<FbxObject>(name, c);
+}
+
+namespace {
+std::atomic<FbxULongLong> gChanges{0};
+}
+FbxULongLong FbxChangeCount() {
+    return gChanges.load(std::memory_order_relaxed);
+}
+void FbxNoteChange() {
+    gChanges.fetch_add(1, std::memory_order_relaxed);
 }
 
 bool FbxClassId::Is(const FbxClassId& other) const {
@@ -96,6 +107,7 @@ template <> FbxString FbxProperty::Get<FbxString>() const {
 template <> bool FbxProperty::Set<double>(const double& v) {
     if (!mData)
         return false;
+    FbxNoteChange();
     mData->v[0] = v;
     mData->l = toInt64(v);
     return true;
@@ -106,6 +118,7 @@ template <> bool FbxProperty::Set<float>(const float& v) {
 template <> bool FbxProperty::Set<int>(const int& v) {
     if (!mData)
         return false;
+    FbxNoteChange();
     mData->v[0] = v;
     mData->l = v;
     return true;
@@ -116,6 +129,7 @@ template <> bool FbxProperty::Set<bool>(const bool& v) {
 template <> bool FbxProperty::Set<long long>(const long long& v) {
     if (!mData)
         return false;
+    FbxNoteChange();
     mData->v[0] = static_cast<double>(v);
     mData->l = v;
     return true;
@@ -126,6 +140,7 @@ template <> bool FbxProperty::Set<FbxTime>(const FbxTime& v) {
 template <> bool FbxProperty::Set<FbxDouble3>(const FbxDouble3& v) {
     if (!mData)
         return false;
+    FbxNoteChange();
     for (int i = 0; i < 3; ++i)
         mData->v[i] = v[i];
     return true;
@@ -133,6 +148,7 @@ template <> bool FbxProperty::Set<FbxDouble3>(const FbxDouble3& v) {
 template <> bool FbxProperty::Set<FbxDouble4>(const FbxDouble4& v) {
     if (!mData)
         return false;
+    FbxNoteChange();
     for (int i = 0; i < 4; ++i)
         mData->v[i] = v[i];
     return true;
@@ -140,6 +156,7 @@ template <> bool FbxProperty::Set<FbxDouble4>(const FbxDouble4& v) {
 template <> bool FbxProperty::Set<FbxString>(const FbxString& v) {
     if (!mData)
         return false;
+    FbxNoteChange();
     mData->s = v.str();
     return true;
 }
@@ -189,6 +206,7 @@ bool FbxProperty::ConnectSrcObject(FbxObject* obj) {
     if (!mData || !obj || !mData->owner || IsConnectedSrcObject(obj))
         return false;
     FbxObject* owner = mData->owner;
+    FbxNoteChange();
     mData->src.push_back(obj);
     obj->mDst.push_back({owner, mData});
     if (mData == &owner->mRoot)
@@ -201,6 +219,7 @@ bool FbxProperty::DisconnectSrcObject(FbxObject* obj) {
     if (!mData || !obj || !IsConnectedSrcObject(obj))
         return false;
     FbxObject* owner = mData->owner;
+    FbxNoteChange();
     FbxObject::eraseFrom(mData->src, obj);
     auto& d = obj->mDst;
     for (auto it = d.begin(); it != d.end(); ++it)

@@ -19,6 +19,11 @@ class FbxAnimLayer;
 class FbxAnimCurveNode;
 class FbxAnimCurve;
 
+// A count that grows with every change of a property, a connection, a key or the current animation
+// stack; cached evaluations are valid while it stays the same.
+FbxULongLong FbxChangeCount();
+void FbxNoteChange();
+
 struct FbxClassInfo {
     const char* name;
     const FbxClassInfo* parent;

@@ -651,6 +651,7 @@ FbxVector4 FbxNode::GetGeometricScaling(EPivotSet) const {
 FbxAnimCurve::FbxAnimCurve(FbxManager* m, const char* n) : FbxObject(m, n) {}
 
 int FbxAnimCurve::KeyAdd(FbxTime time, int* last) {
+    FbxNoteChange();
     auto it = std::lower_bound(mKeys.begin(), mKeys.end(), time,
                                [](const FbxAnimCurveKey& k, const FbxTime& t) { return k.time < t; });
     int index = static_cast<int>(it - mKeys.begin());
@@ -669,6 +670,7 @@ int FbxAnimCurve::KeyAdd(FbxTime time, int* last) {
 
 void FbxAnimCurve::KeySet(int index, FbxTime time, float value, FbxAnimCurveDef::EInterpolationType interp,
                           FbxAnimCurveDef::ETangentMode tangent, float right, float nextLeft) {
+    FbxNoteChange();
     FbxAnimCurveKey& k = mKeys[static_cast<size_t>(index)];
     k.time = time;
     k.value = value;
@@ -679,6 +681,7 @@ void FbxAnimCurve::KeySet(int index, FbxTime time, float value, FbxAnimCurveDef:
 }
 
 void FbxAnimCurve::KeySetInterpolation(int index, FbxAnimCurveDef::EInterpolationType t) {
+    FbxNoteChange();
     int& f = mKeys[static_cast<size_t>(index)].flags;
     f = (f & ~0xE) | t;
     if (t != FbxAnimCurveDef::eInterpolationCubic)
@@ -695,12 +698,14 @@ FbxAnimCurveDef::EInterpolationType FbxAnimCurve::KeyGetInterpolation(int index)
 }
 
 void FbxAnimCurve::KeySetTangentMode(int index, FbxAnimCurveDef::ETangentMode t) {
+    FbxNoteChange();
     int& f = mKeys[static_cast<size_t>(index)].flags;
     if (f & FbxAnimCurveDef::eInterpolationCubic)
         f = (f & ~0x7F00) | t;
 }
 
 void FbxAnimCurve::KeySetLeftDerivative(int index, float v) {
+    FbxNoteChange();
     if (index > 0)
         mKeys[static_cast<size_t>(index) - 1].data[1] = v;
 }
@@ -710,6 +715,7 @@ float FbxAnimCurve::KeyGetLeftDerivative(int index) const {
 }
 
 void FbxAnimCurve::KeySetWeights(int index, double right, double nextLeft) {
+    FbxNoteChange();
     FbxAnimCurveKey& k = mKeys[static_cast<size_t>(index)];
     auto q = [](double w) {
         w = std::min(0.99, std::max(0.0001, w));
@@ -1112,6 +1118,7 @@ void FbxScene::Clear() {
 bool FbxScene::SetCurrentAnimationStack(FbxAnimStack* stack) {
     if (stack && stack->GetScene() != this)
         return false;
+    FbxNoteChange();
     mCurrentStack = stack;
     return true;
 }

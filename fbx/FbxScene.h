@@ -588,6 +588,12 @@ class FbxNode : public FbxObject {
   protected:
     void OnSrcConnected(FbxObject* o) override;
     void OnSrcDisconnected(FbxObject* o) override;
+    struct GlobalCache {
+        FbxULongLong change = ~0ull;
+        FbxLongLong time = 0;
+        FbxAMatrix global;
+    };
+    GlobalCache mGlobalCache;
     FbxNode* mParent = nullptr;
     std::vector<FbxNode*> mChildren;
     std::vector<FbxNodeAttribute*> mAttributes;
@@ -635,7 +641,10 @@ class FbxAnimCurve : public FbxObject {
     FBX_CLASS_BASE(FbxAnimCurve)
     void KeyModifyBegin() {}
     void KeyModifyEnd() {}
-    void KeyClear() { mKeys.clear(); }
+    void KeyClear() {
+        FbxNoteChange();
+        mKeys.clear();
+    }
     int KeyGetCount() const { return static_cast<int>(mKeys.size()); }
     // Adds a key at a time (or returns the key already there), keeping keys sorted.
     int KeyAdd(FbxTime time, int* last = nullptr);
@@ -643,26 +652,41 @@ class FbxAnimCurve : public FbxObject {
                 FbxAnimCurveDef::EInterpolationType interpolation = FbxAnimCurveDef::eInterpolationCubic,
                 FbxAnimCurveDef::ETangentMode tangent = FbxAnimCurveDef::eTangentAuto, float rightSlope = 0,
                 float nextLeftSlope = 0);
-    void KeySetValue(int index, float value) { mKeys[static_cast<size_t>(index)].value = value; }
+    void KeySetValue(int index, float value) {
+        FbxNoteChange();
+        mKeys[static_cast<size_t>(index)].value = value;
+    }
     float KeyGetValue(int index) const { return mKeys[static_cast<size_t>(index)].value; }
     FbxTime KeyGetTime(int index) const { return mKeys[static_cast<size_t>(index)].time; }
     void KeySetInterpolation(int index, FbxAnimCurveDef::EInterpolationType t);
     FbxAnimCurveDef::EInterpolationType KeyGetInterpolation(int index) const;
     void KeySetTangentMode(int index, FbxAnimCurveDef::ETangentMode t);
-    void KeySetRightDerivative(int index, float v) { mKeys[static_cast<size_t>(index)].data[0] = v; }
+    void KeySetRightDerivative(int index, float v) {
+        FbxNoteChange();
+        mKeys[static_cast<size_t>(index)].data[0] = v;
+    }
     float KeyGetRightDerivative(int index) const { return mKeys[static_cast<size_t>(index)].data[0]; }
     // The left derivative of a key lives with the key before it.
     void KeySetLeftDerivative(int index, float v);
     float KeyGetLeftDerivative(int index) const;
     void KeySetWeights(int index, double right, double nextLeft);
-    FbxAnimCurveKey& KeyGet(int index) { return mKeys[static_cast<size_t>(index)]; }
+    FbxAnimCurveKey& KeyGet(int index) {
+        FbxNoteChange();
+        return mKeys[static_cast<size_t>(index)];
+    }
     const FbxAnimCurveKey& KeyGet(int index) const { return mKeys[static_cast<size_t>(index)]; }
     float Evaluate(FbxTime time, int* lastIndex = nullptr) const;
     double evaluateDouble(FbxTime time) const;
     bool GetTimeInterval(FbxTimeSpan& span) const;
-    void SetDefaultValue(double v) { mDefault = v; }
+    void SetDefaultValue(double v) {
+        FbxNoteChange();
+        mDefault = v;
+    }
     double GetDefaultValue() const { return mDefault; }
-    std::vector<FbxAnimCurveKey>& keys() { return mKeys; }
+    std::vector<FbxAnimCurveKey>& keys() {
+        FbxNoteChange();
+        return mKeys;
+    }
 
   private:
     std::vector<FbxAnimCurveKey> mKeys;

@@ -207,6 +207,26 @@ TEST_F(FbxTransforms, AnimationFollowsTheCurrentStackOnly) {
     EXPECT_EQ(n->EvaluateGlobalTransform(seconds(0.5)).GetT()[0], 0.0);
 }
 
+TEST_F(FbxTransforms, RememberedMatricesFollowEveryChange) {
+    FbxNode* parent = node("parent", nullptr);
+    FbxNode* child = node("child", parent);
+    child->LclTranslation.Set(FbxDouble3(1, 0, 0));
+    FbxAnimStack* stack = addStack(scene, "A", 1.0);
+    FbxAnimCurve* curve = animate(parent->LclTranslation, stack->GetMember<FbxAnimLayer>(0), "Y",
+                                  {{0, 0.f}, {1, 10.f}}, FbxAnimCurveDef::eInterpolationLinear);
+    const FbxTime t = seconds(0.5);
+    EXPECT_NEAR(child->EvaluateGlobalTransform(t).GetT()[1], 5.0, 1e-6);
+    curve->KeySetValue(1, 20.f);
+    EXPECT_NEAR(child->EvaluateGlobalTransform(t).GetT()[1], 10.0, 1e-6);
+    parent->LclScaling.Set(FbxDouble3(2, 2, 2));
+    EXPECT_NEAR(child->EvaluateGlobalTransform(t).GetT()[0], 2.0, 1e-12);
+    FbxNode* other = node("other", nullptr);
+    other->LclTranslation.Set(FbxDouble3(0, 0, 7));
+    other->AddChild(child);
+    EXPECT_NEAR(child->EvaluateGlobalTransform(t).GetT()[2], 7.0, 1e-12);
+    EXPECT_NEAR(child->EvaluateGlobalTransform(t).GetT()[1], 0.0, 1e-12);
+}
+
 TEST(FbxTimeTest, TicksSecondsAndFrames) {
     FbxTime t;
     t.SetSecondDouble(2.9);
