@@ -253,12 +253,9 @@ FbxVector4 FbxAMatrix::GetR() const {
         x = std::atan2(e(2, 1), e(2, 2));
         z = std::atan2(e(1, 0), e(0, 0));
     } else {
+        // Gimbal lock (y = +-90 degrees): only x - z (or x + z) is defined; z is taken as 0.
         z = 0;
-        x = std::atan2(-e(1, 2), e(1, 1)) * (sy > 0 ? 1 : 1);
-        if (sy < 0)
-            x = std::atan2(-e(0, 1), -e(0, 2));
-        else
-            x = std::atan2(e(0, 1), e(0, 2));
+        x = sy > 0 ? std::atan2(e(0, 1), e(0, 2)) : std::atan2(-e(0, 1), -e(0, 2));
     }
     return FbxVector4(x / kDegToRad, y / kDegToRad, z / kDegToRad, 0.0);
 }

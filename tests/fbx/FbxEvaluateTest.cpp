@@ -92,6 +92,8 @@ TEST(FbxMath, AffineInverseProductAndDecomposition) {
     EXPECT_NEAR(r[1], -45, 1e-9);
     EXPECT_NEAR(r[2], 60, 1e-9);
     EXPECT_NEAR(m.GetT()[1], -2, 1e-15);
+    for (FbxVector4 locked : {FbxVector4(30, 90, 0), FbxVector4(-20, -90, 0)}) // gimbal lock
+        expectMatrixNear(FbxEulerToMatrix(FbxEulerToMatrix(locked).GetR()), FbxEulerToMatrix(locked), 1e-9);
     FbxAMatrix rot;
     rot.SetQ(m.GetQ());
     expectMatrixNear(rot, FbxEulerToMatrix(FbxVector4(30, -45, 60)), 1e-12);
