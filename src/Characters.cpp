@@ -1,10 +1,56 @@
+#include <epoxy/gl.h>
+
+#include "kit/gl/Context.h"
+#include "kit/gl/Scoped.h"
+#include "kit/log/Log.h"
 #include "src/BrightloomEngine.h"
+#include "src/character/ModelScene.h"
+#include "src/character/NodeTree.h"
+
+namespace {
+// The walk unbinds the active unit's 2D texture before every range; it runs with this spare unit
+// active so that the object's texture stays on unit 0 for the program to sample.
+constexpr GLenum kWalkTextureUnit = GL_TEXTURE0 + 15;
+} // namespace
 
 void BrightloomEngineApp::drawCharacter(int model, bool shadowPass) {
-    (void)shadowPass;
     // Rasterises nothing and leaves no program bound for the character's raw draws.
     if (mZeroSphereBatch)
         mZeroSphereBatch->draw();
     if (model < 1 || model > 3 || !mModelScenes[size_t(model)])
         return;
+
+    // The G-buffer program, reading the mesh attributes at locations 0, 1 and 2 (the kit's
+    // standard inputs). In the shadow pass only its depth matters.
+    if (!mCharacterProgram) {
+        try {
+            mCharacterProgram = kit::gl::GlslProg::create(
+                kit::gl::GlslProg::Format()
+                    .version(330)
+                    .vertex(kit::app::loadResource("assets/deferred/gbuffer.vert", 69, "FRAG"))
+                    .fragment(kit::app::loadResource("assets/deferred/gbuffer.frag", 195, "FRAG"))
+                    .label("character"));
+        } catch (const kit::Exception& e) {
+            KIT_LOG_E("character, exception type: " << kit::app::detail::demangle(typeid(e).name())
+                                                    << ", what: " << e.what());
+            quit();
+            return;
+        }
+    }
+
+    kit::gl::ScopedGlslProg program(mCharacterProgram);
+    if (!shadowPass) {
+        const glm::vec4 colour = kit::gl::getCurrentColor();
+        mCharacterProgram->uniform("uMaterialId", 0);
+        mCharacterProgram->uniform("color", glm::vec3(colour));
+        mCharacterProgram->uniform("iChannel0", 0);
+        mCharacterProgram->uniform("texSize", 1.0f);
+    }
+    kit::gl::setDefaultShaderVars(*mCharacterProgram);
+
+    GLint activeUnit = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    glActiveTexture(kWalkTextureUnit);
+    drawModelScene(*mModelScenes[size_t(model)]);
+    glActiveTexture(GLenum(activeUnit));
 }

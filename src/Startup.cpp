@@ -5,6 +5,7 @@
 #include "kit/geom/Geom.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
+#include "src/character/ModelScene.h"
 #include "kit/audio/Audio.h"
 
 const std::array<std::string, 2> trackNames = {"start", "sag"};
@@ -60,6 +61,18 @@ void BrightloomEngineApp::initContent() {
     buildControlPanel();
     setVerticalSync(true);
     kit::gl::color(1.0f, 1.0f, 1.0f, 1.0f);
+
+    // The four characters: a file that does not load ends the show after set-up.
+    for (auto& model : mModelScenes)
+        model.reset();
+    const std::array<const char*, 4> characterFiles = {"spline.fbx", "eagle4.fbx", "elve.fbx", "spline.fbx"};
+    for (size_t i = 0; i < characterFiles.size(); ++i) {
+        mModelScenes[i] = std::make_shared<ModelScene>(characterFiles[i]);
+        if (!mModelScenes[i]->load())
+            quit();
+    }
+    for (size_t i = 0; i < characterFiles.size(); ++i)
+        mModelScenes[i]->useFirstTake();
 
     if (FSOUND_GetVersion() != 3.6f) {
         quit();

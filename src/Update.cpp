@@ -2,6 +2,7 @@
 
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
+#include "src/character/ModelScene.h"
 #include "src/KeyframeStatus.h"
 
 namespace {
@@ -24,6 +25,10 @@ void BrightloomEngineApp::update() {
     // 2. Wall clock and frame rate.
     const float t0 = float(getElapsedSeconds());
     mFrameRate = getAverageFps();
+
+    // 3. The shown character's animation time, from the previous frame's show time.
+    if (mCharacterModel >= 1 && mCharacterModel <= 3 && mModelScenes[size_t(mCharacterModel)])
+        mModelScenes[size_t(mCharacterModel)]->setTimeSeconds((mAnimOffset / 1000.0f + mGlobalTime) * mAnimSpeed);
 
     // 4. Full screen.
     if (mFullScreen != isFullScreen()) {

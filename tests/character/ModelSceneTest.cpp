@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "src/character/ModelScene.h"
+#include "tests/character/CharacterFixtures.h"
+
+namespace {
+
+using namespace chartest;
+
+constexpr FbxLongLong kTicksPerMs = 46186158;
+
+struct LoopCase {
+    const char* name;
+    double start, stop; // seconds
+    float t;
+    FbxLongLong expectedMs; // -1: the time stays as it was
+};
+
+TEST(ModelSceneTime, LoopsOverTheWholeSecondsOfTheStopTimeFromZero) {
+    const LoopCase cases[] = {
+        {"stop 2.9 s, t 2.5", 0, 2.9, 2.5f, 500},
+        {"stop 2.9 s, t 7.25", 0, 2.9, 7.25f, 1250},
+        {"negative t wraps as unsigned 32 bits", 0, 2.9, -0.001f, 1295},
+        {"a later start still loops from zero", 1, 3, 0.5f, 500},
+        {"inside the first loop", 0, 4, 3.999f, 3999},
+        {"stop under one second", 0, 0.8, 0.5f, -1},
+        {"stop not after start", 2, 2, 0.5f, -1},
+        {"stop before start", 3, 1, 0.5f, -1},
+    };
+    const FbxTime before(12345);
+    for (const LoopCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FbxTime result =
+            loopedCharacterTime(secondsToTime(c.start), secondsToTime(c.stop), before, c.t);
+        if (c.expectedMs < 0)
+            EXPECT_EQ(result.Get(), before.Get());
+        else
+            EXPECT_EQ(result.Get(), c.expectedMs * kTicksPerMs);
+    }
+}
+
+TEST(ModelSceneTime, LongLoopsSnapToSinglePrecision) {
+    // A 50,000 s loop: -1 ms wraps to 4,294,967,295, which is 44,967,295 ms into the loop; as a
+    // float that becomes 44,967,296.
+    const FbxTime result = loopedCharacterTime(FbxTime(0), secondsToTime(50000.0), FbxTime(0), -0.001f);
+    EXPECT_EQ(result.Get(), 44967296LL * kTicksPerMs);
+}
+
+TEST(ModelSceneTime, AFileThatIsMissingLoadsNothingAndTakesNoTake) {
+    testing::internal::CaptureStdout();
+    ModelScene model("no-such-character.fbx");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("Autodesk FBX SDK version ", 0), 0u) << printed;
+    EXPECT_NE(model.mStatus.find("Unable to open file no-such-character.fbx"), std::string::npos);
+    EXPECT_FALSE(model.load());
+    EXPECT_EQ(model.mImporter, nullptr);
+    EXPECT_NE(model.mStatus.find("Unable to import file no-such-character.fbx\nError reported: "),
+              std::string::npos);
+    EXPECT_FALSE(model.useFirstTake());
+    EXPECT_EQ(model.mAnimLayer, nullptr);
+    model.setTimeSeconds(3.0f);
+    EXPECT_EQ(model.mStartTime.Get(), 0);
+    EXPECT_EQ(model.mStopTime.Get(), 0);
+    EXPECT_EQ(model.mCurrentTime.Get(), 0);
+    EXPECT_STREQ(model.mScene->GetName(), "My Scene");
+}
+
+} // namespace
