@@ -1,0 +1,140 @@
+#include <epoxy/gl.h>
+#include <glm/glm.hpp>
+
+#include "kit/gl/ReadPixels.h"
+#include "kit/image/Image.h"
+#include "sound/fsound.h"
+#include "src/character/ModelScene.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using bltest::ShowFolder;
+
+TEST(Characters, AMissingCharacterFileLetsTheRestOfSetUpRunAndEndsBeforeTheFirstFrame) {
+    ShowFolder folder({"elve.fbx"});
+    auto runner = bltest::startApp();
+    auto& app = runner->as<BrightloomEngineApp>();
+    EXPECT_TRUE(app.isQuitRequested());
+    for (size_t i : {0u, 1u, 3u}) {
+        ASSERT_TRUE(app.mModelScenes[i]) << i;
+        EXPECT_EQ(app.mModelScenes[i]->mStackNames.GetCount(), 1) << i;
+        EXPECT_NE(app.mModelScenes[i]->mAnimLayer, nullptr) << i;
+    }
+    ASSERT_TRUE(app.mModelScenes[2]);
+    EXPECT_EQ(app.mModelScenes[2]->mAnimLayer, nullptr);
+    EXPECT_TRUE(app.mSoundPlaying);
+    EXPECT_NE(app.mStream, nullptr);
+    EXPECT_NO_THROW(runner->setup());
+    EXPECT_TRUE(app.mAudioPlayer);
+    EXPECT_EQ(runner->runFrames(3), 0);
+}
+
+// The G-buffer's albedo as an 8-bit picture, top row first.
+void writeAlbedo(const std::vector<glm::vec4>& albedo, int width, int height, const std::string& name) {
+    kit::Image image;
+    image.width = width;
+    image.height = height;
+    image.channels = 3;
+    image.pixels.resize(size_t(width * height * 3));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                image.pixels[size_t(((height - 1 - y) * width + x) * 3 + c)] =
+                    uint8_t(glm::clamp(albedo[size_t(y * width + x)][c], 0.0f, 1.0f) * 255.0f);
+    kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/" + name, image);
+}
+
+class CharacterFrame : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        runner = bltest::startApp();
+        app = &runner->as<BrightloomEngineApp>();
+        ASSERT_FALSE(app->isQuitRequested());
+        runner->setup();
+        app->mShowGui = false;
+    }
+    // The show at a music position, as the authored timeline has it.
+    kit::Image showAt(int ms) {
+        FSOUND_Stream_SetTime(app->mStream, ms);
+        runner->runFrames(3);
+        return app->copyWindowSurface();
+    }
+    ShowFolder folder;
+    std::unique_ptr<kit::app::TestRunner> runner;
+    BrightloomEngineApp* app = nullptr;
+};
+
+TEST_F(CharacterFrame, EachCharacterFillsTheGBufferWhereItsObjectStands) {
+    showAt(3000);
+    app->mSound = false; // keep the live keyframe as edited
+    runner->runFrames(1);
+    SceneObjectKey& object = app->mCurrentKeyframe.objects[2];
+    ASSERT_EQ(object.kind, SceneObjectKey::Kind::Character);
+    const int width = app->mGBufferTextures[0]->getWidth(), height = app->mGBufferTextures[0]->getHeight();
+
+    object.model = 0;
+    runner->runFrames(1);
+    const std::vector<glm::vec4> empty = kit::gl::readTexture(*app->mGBufferTextures[0]);
+
+    // Model 1 eagle (its middle at the object's position), 2 elve and 3 spline (above it).
+    const float middleHeights[4] = {0, 0.0f, 70.0f, 58.0f};
+    for (int model = 1; model <= 3; ++model) {
+        SCOPED_TRACE(model);
+        object.model = model;
+        runner->runFrames(2);
+        EXPECT_EQ(app->mCharacterModel, model);
+        const std::vector<glm::vec4> albedo = kit::gl::readTexture(*app->mGBufferTextures[0]);
+        const std::vector<glm::ivec4> material = kit::gl::readTextureInt(*app->mGBufferTextures[1]);
+        writeAlbedo(albedo, width, height, "gbuffer_albedo_model" + std::to_string(model) + ".png");
+        int changed = 0, materialZero = 0;
+        glm::ivec2 lo(width, height), hi(-1, -1);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t i = size_t(y * width + x);
+                if (glm::all(glm::equal(albedo[i], empty[i])))
+                    continue;
+                ++changed;
+                materialZero += material[i].x == 0;
+                lo = glm::min(lo, glm::ivec2(x, y));
+                hi = glm::max(hi, glm::ivec2(x, y));
+            }
+        EXPECT_GT(changed, width * height / 500);
+        EXPECT_GT(materialZero, changed * 9 / 10) << "the character writes material id 0";
+        // The object's position (plus the model's middle, scaled by 0.5 and scale/100) projects
+        // inside the character's pixels.
+        const glm::vec3 middle =
+            object.pos + glm::vec3(0.0f, middleHeights[model] * 0.5f * object.scale.y / 100.0f, 0.0f);
+        const glm::vec4 clip =
+            app->mCamera.getProjectionMatrix() * app->mCamera.getViewMatrix() * glm::vec4(middle, 1.0f);
+        const glm::vec2 screen = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * glm::vec2(width, height);
+        EXPECT_GE(screen.x, float(lo.x) - 4.0f);
+        EXPECT_LE(screen.x, float(hi.x) + 4.0f);
+        EXPECT_GE(screen.y, float(lo.y) - 4.0f);
+        EXPECT_LE(screen.y, float(hi.y) + 4.0f);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(CharacterFrame, TheShownCharacterFollowsTheShowTime) {
+    // The authored start: the eagle at 2 s and 4.5 s, the spline at 19 s.
+    std::vector<kit::Image> frames;
+    for (int ms : {2000, 4500, 19000}) {
+        frames.push_back(showAt(ms));
+        kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/characters_" + std::to_string(ms) + ".png",
+                        frames.back());
+    }
+    // The next update times the spline from the previous frame's show time and the offset and
+    // speed the last draw copied from the object.
+    ASSERT_EQ(app->mCharacterModel, 3);
+    const float t = (app->mAnimOffset / 1000.0f + app->mGlobalTime) * app->mAnimSpeed;
+    runner->runFrames(1);
+    const ModelScene& spline = *app->mModelScenes[3];
+    EXPECT_NEAR(double(spline.mCurrentTime.Get()) / 46186158000.0, std::fmod(t, 4.0f), 0.002);
+    int changed = 0;
+    for (size_t i = 0; i < frames[0].pixels.size(); ++i)
+        changed += frames[0].pixels[i] != frames[1].pixels[i];
+    EXPECT_GT(changed, 100) << "the eagle moved between 2 s and 4.5 s";
+}
+
+} // namespace
