@@ -1,0 +1,238 @@
+// The show on the offscreen context: start-up from process start to the end of createBatches and
+// to the first frame, its main costs measured one by one, and the frame time at 960 x 540 and
+// 1920 x 1080 for the default keyframes (no timeline file) with every pass on. The CPU span of
+// update plus draw is timed with the GPU drained before it (glFinish) and waited for after it.
+//
+// Usage: bench_frame [frames]   (set MESA_SHADER_CACHE_DISABLE=true for cold shader builds)
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit/gl/Texture.h"
+#include "kit/image/Image.h"
+#include "kit/log/Log.h"
+#include "kit/resources/Resources.h"
+#include "tests/app/AppFixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// Milliseconds since the kernel started this process (10 ms resolution).
+double msSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Field 22 (start time in clock ticks after boot) counts from the field after the name.
+    size_t pos = text.rfind(')') + 2;
+    for (int field = 3; field < 22; ++field)
+        pos = text.find(' ', pos) + 1;
+    const double startTicks = std::stod(text.substr(pos, text.find(' ', pos) - pos));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    return nowMs - startTicks * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+double mean(const std::vector<double>& v) {
+    double s = 0;
+    for (double x : v)
+        s += x;
+    return v.empty() ? 0.0 : s / double(v.size());
+}
+
+// The programs createBatches builds (vertex text, fragment text, defines), for timing the
+// builds on their own.
+double timeShaderBuilds(size_t numLights, size_t numMaterials) {
+    using kit::gl::GlslProg;
+    using Defines = std::vector<std::pair<std::string, std::string>>;
+    const Defines tex = {{"TEX_COORD", ""}};
+    const Defines materials = {{"TEX_COORD", ""}, {"NUM_MATERIALS", std::to_string(numMaterials)}};
+    struct Build {
+        int vertex, fragment;
+        Defines defines;
+    };
+    std::vector<Build> builds = {
+        {66, 184, tex},
+        {66, 185, tex},
+        {66, 186, tex},
+        {66, 187, {}},
+        {66, 188, tex},
+        {66, 189, tex},
+        {66, 190, tex},
+        {66, 191, tex},
+        {66, 192, tex},
+        {66, 193, materials},
+        {66, 194, materials},
+        {69, 195, {{"INVERT_NORMAL", ""}}},
+        {69, 195, {{"TEX_COORD", ""}, {"INSTANCED_MODEL", ""}}},
+        {72,
+         196,
+         {{"NUM_MATERIALS", std::to_string(numMaterials)}, {"NUM_LIGHTS", std::to_string(numLights)}}},
+        {66, 197, {}},
+        {66, 199, {{"INSTANCED_MODEL", ""}}},
+    };
+    for (int i = 76; i <= 90; ++i)
+        builds.push_back({66, i, tex});
+    for (int id : {198, 75, 74, 73, 68, 67})
+        builds.push_back({66, id, tex});
+    builds.push_back({69, 195, {}}); // the spinning cube's program
+    const auto start = Clock::now();
+    for (const Build& b : builds) {
+        GlslProg::Format format;
+        format.version(330)
+            .vertex(kit::app::loadResource("", b.vertex, "FRAG"))
+            .fragment(kit::app::loadResource("", b.fragment, "FRAG"));
+        for (const auto& [name, value] : b.defines)
+            value.empty() ? format.define(name) : format.define(name, value);
+        GlslProg::create(format);
+    }
+    return msSince(start);
+}
+
+struct FrameFigures {
+    std::vector<double> frame, cpuWall, cpuThread;
+};
+
+// n frames: events, update and draw timed on the CPU, then the wait for the GPU and the swap.
+FrameFigures runFrames(BrightloomEngineApp& app, int n) {
+    FrameFigures f;
+    for (int i = 0; i < n; ++i) {
+        glFinish();
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            app.dispatchEvent(event);
+        const auto start = Clock::now();
+        const double cpu0 = threadCpuMs();
+        app.privateUpdate();
+        app.draw();
+        const double cpu1 = threadCpuMs();
+        f.cpuWall.push_back(msSince(start));
+        f.cpuThread.push_back(cpu1 - cpu0);
+        glFinish();
+        app.getWindow().swap();
+        f.frame.push_back(msSince(start));
+    }
+    return f;
+}
+
+void printFrames(const char* what, const FrameFigures& f) {
+    std::printf("  %-44s frame %8.1f ms median (%6.1f mean, %5.2f fps); update+draw CPU span %7.1f ms wall, "
+                "%7.1f ms main-thread CPU\n",
+                what, median(f.frame), mean(f.frame), 1000.0 / median(f.frame), median(f.cpuWall),
+                median(f.cpuThread));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const double processToMain = msSinceProcessStart();
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+
+    // The last uniform warning of construction comes from setUniforms, the last step of
+    // createBatches: the resize that follows sets the same names again and warns no more.
+    kit::log::setConsoleEnabled(false);
+    double lastWarningMs = -1;
+    const int sink = kit::log::addSink([&](const kit::log::Entry& e) {
+        if (e.text.rfind("Unknown uniform", 0) == 0 || e.text.rfind("Uniform type mismatch", 0) == 0)
+            lastWarningMs = msSinceProcessStart();
+    });
+
+    bltest::ShowFolder folder({"start.xml", "sag.xml"}); // the default keyframes
+    const double beforeConstruction = msSinceProcessStart();
+    auto runner = bltest::startApp(960, 540);
+    auto& app = runner->as<BrightloomEngineApp>();
+    const double constructed = msSinceProcessStart();
+    kit::log::removeSink(sink);
+    runner->setup();
+    const double setUp = msSinceProcessStart();
+    runner->runFrames(1);
+    glFinish();
+    const double firstFrame = msSinceProcessStart();
+    app.setVerticalSync(false);
+
+    std::printf(
+        "Start-up (ms from process start; main entered at %.0f ms, %.0f ms of it in the bench's own set-up "
+        "before construction):\n",
+        processToMain, beforeConstruction - processToMain);
+    std::printf("  end of createBatches (last uniform warning)   %8.0f\n", lastWarningMs);
+    std::printf("  application constructed (initContent done)   %8.0f\n", constructed);
+    std::printf("  setup done (music decoded for the seek bar)   %8.0f\n", setUp);
+    std::printf("  first frame finished (960 x 540)              %8.0f\n", firstFrame);
+
+    // The main costs inside createBatches, measured again one by one in this process.
+    {
+        auto t = Clock::now();
+        std::vector<kit::ImageRef> images;
+        for (int i = 0; i < 13; ++i)
+            images.push_back(kit::loadImage(kit::app::loadResource("texture/earth.png", 200 + i, "IMAGE")));
+        const double decode = msSince(t);
+        t = Clock::now();
+        for (const auto& image : images)
+            kit::gl::Texture2d::create(*image);
+        glFinish();
+        const double upload = msSince(t);
+        t = Clock::now();
+        app.loadRoomMeshes();
+        const double obj = msSince(t);
+        const double shaders = timeShaderBuilds(app.mLights.size(), app.mMaterials.size());
+        t = Clock::now();
+        app.createBatches();
+        glFinish();
+        const double whole = msSince(t);
+        std::printf("createBatches broken down (ms, measured again after start-up):\n");
+        std::printf("  image decoding, 13 images                     %8.0f\n", decode);
+        std::printf("  texture creation, 13 textures                 %8.0f\n", upload);
+        std::printf("  OBJ loading, MESH 301 to 305 (loadRoomMeshes) %8.0f\n", obj);
+        std::printf("  shader builds, 38 programs                    %8.0f\n", shaders);
+        std::printf("  createBatches as a whole                      %8.0f\n", whole);
+        std::printf("  (rest: GPU meshes, batches, buffers, uniforms %8.0f)\n",
+                    whole - decode - upload - obj - shaders);
+    }
+
+    std::printf("Frames (%d after 3 warm-up frames; defaults: high quality, SAO, every pass switch on, "
+                "editor shown):\n",
+                frames);
+    for (const glm::ivec2 size : {glm::ivec2(960, 540), glm::ivec2(1920, 1080)}) {
+        if (app.getWindowSize() != size) {
+            SDL_SetWindowSize(app.getWindow().sdlWindow(), size.x, size.y);
+            app.privateResize();
+        }
+        for (bool mainLight : {false, true}) {
+            // The default keyframes have no main light, so the light shafts are not drawn; the
+            // second run switches it on in every keyframe.
+            for (auto& k : app.mKeyframes)
+                k.mainLight = mainLight;
+            app.mCurrentKeyframe.mainLight = mainLight;
+            runFrames(app, 3);
+            const auto f = runFrames(app, frames);
+            char what[96];
+            std::snprintf(what, sizeof(what), "%d x %d, %s", size.x, size.y,
+                          mainLight ? "main light on (light shafts)" : "default keyframes");
+            printFrames(what, f);
+        }
+    }
+    return 0;
+}
