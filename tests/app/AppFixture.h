@@ -73,4 +73,20 @@ std::unique_ptr<kit::app::TestRunner> startApp(int width = 640, int height = 360
     return runner;
 }
 
+// A test that runs the show in a fresh folder: `startPaused` constructs the application, runs
+// `setup` and one frame with the music paused, so the position only moves when a test moves it.
+class RunningShow : public ::testing::Test {
+  protected:
+    void startPaused(int width = 640, int height = 360) {
+        runner = startApp(width, height);
+        app = &runner->as<BrightloomEngineApp>();
+        runner->setup();
+        app->mPause = true;
+        runner->runFrames(1);
+    }
+    ShowFolder folder;
+    std::unique_ptr<kit::app::TestRunner> runner;
+    BrightloomEngineApp* app = nullptr;
+};
+
 } // namespace bltest

@@ -22,24 +22,17 @@ void writeStartTimeline(const std::vector<float>& starts) {
     ASSERT_TRUE(bl::saveTimelineFile("start.xml", header, keyframes));
 }
 
-class Buttons : public ::testing::Test {
+class Buttons : public bltest::RunningShow {
   protected:
     void start(const std::vector<float>& starts) {
         writeStartTimeline(starts);
-        runner = bltest::startApp();
-        app = &runner->as<BrightloomEngineApp>();
-        runner->setup();
-        app->mPause = true; // the position stands still unless a button moves it
-        runner->runFrames(1);
+        startPaused();
     }
     void seekTo(int ms) {
         FSOUND_Stream_SetTime(app->mStream, ms);
         app->syncKeyframeToMusic();
         app->mTime = float(ms) / 1000.0f;
     }
-    ShowFolder folder;
-    std::unique_ptr<kit::app::TestRunner> runner;
-    BrightloomEngineApp* app = nullptr;
 };
 
 TEST_F(Buttons, InsertPutsACopyOfTheLiveKeyframeAfterTheCurrentSegment) {

@@ -11,13 +11,10 @@ namespace {
 
 using bltest::ShowFolder;
 
-class Frame : public ::testing::Test {
+class Frame : public bltest::RunningShow {
   protected:
     void SetUp() override {
-        runner = bltest::startApp();
-        app = &runner->as<BrightloomEngineApp>();
-        runner->setup();
-        app->mPause = true;
+        startPaused();
         app->mShowGui = false; // the bare show
         FSOUND_Stream_SetTime(app->mStream, 7000);
         runner->runFrames(2);
@@ -34,9 +31,6 @@ class Frame : public ::testing::Test {
                 sum += image.pixels[size_t((y * image.width + x) * 3 + c)];
         return float(sum / (image.width * 3));
     }
-    ShowFolder folder;
-    std::unique_ptr<kit::app::TestRunner> runner;
-    BrightloomEngineApp* app = nullptr;
 };
 
 TEST_F(Frame, TheLetterboxBandsAreBlackAndThePictureBetweenIsNot) {

@@ -5,22 +5,15 @@ namespace {
 
 using bltest::ShowFolder;
 
-class SeekBar : public ::testing::Test {
+class SeekBar : public bltest::RunningShow {
   protected:
     void SetUp() override {
-        runner = bltest::startApp();
-        app = &runner->as<BrightloomEngineApp>();
-        runner->setup();
-        app->mPause = true;
-        runner->runFrames(1);
+        startPaused();
         FSOUND_Stream_SetTime(app->mStream, 1234);
         length = FSOUND_Stream_GetLengthMs(app->mStream);
         ASSERT_GT(length, 0);
     }
     int position() { return FSOUND_Stream_GetTime(app->mStream); }
-    ShowFolder folder;
-    std::unique_ptr<kit::app::TestRunner> runner;
-    BrightloomEngineApp* app = nullptr;
     int length = 0;
 };
 
