@@ -21,8 +21,14 @@ TEST(Overlay, TheSeekBarSitsAlongTheBottomAndGoesWithTheEditorSwitch) {
     app.mHighQuality = false;
     app.mAoMode = 0;
     app.mPassColor = false;
+    // The editor switch as the frames before saw it lives for the whole process: start from a
+    // frame without the editor, so that showing it is a change whatever ran before.
+    app.mShowGui = false;
     ASSERT_EQ(runner->runFrames(1), 1);
-    EXPECT_FALSE(app.isCursorHidden()); // the editor is shown from the first frame
+    EXPECT_TRUE(app.isCursorHidden());
+    app.mShowGui = true;
+    ASSERT_EQ(runner->runFrames(1), 1);
+    EXPECT_FALSE(app.isCursorHidden());
     ASSERT_GT(app.mStreamLengthMs, 0.0f);
 
     // Keyframes at 0, 1/2 and 3/4 of the track, the second current.
