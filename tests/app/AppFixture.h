@@ -62,6 +62,7 @@ inline kit::app::LaunchOverrides smallWindow(int width = 640, int height = 360) 
 
 template <class App = BrightloomEngineApp>
 std::unique_ptr<kit::app::TestRunner> startApp(int width = 640, int height = 360) {
+    trackIndex = 0; // a fresh run starts on the first track
     static bool registered = false;
     if (!registered) {
         bl::registerResources();
