@@ -44,14 +44,16 @@ dataGUI keyframe(const dataGUI& base, const Shot& s, int index) {
     k.lightColorAmbi = kit::Color(0.35f + 0.05f * float(index % 4), 0.3f, 0.28f);
     k.lightColorDiff = kit::Color(1.0f, 0.85f - 0.04f * float(index % 5), 0.7f);
     k.lightColorSpec = kit::Color(0.9f, 0.9f, 1.0f);
-    k.cloudParam = float(index % 6);
+    // The overlay texture (its whole part): one of the shapes on a transparent ground.
+    k.cloudParam = float(6 + index % 7);
     k.amp = 0.5f + 0.1f * float(index % 5);
     k.amp2 = 0.3f;
     k.cubeSize = 1.0f;
     k.cubeEdge = 0.1f;
     k.tree = 0.5f;
-    k.texture = index % 6;
-    k.bump = (index + 3) % 6;
+    // Surface and bump maps: the opaque, tiling pictures.
+    k.texture = 1 + index % 5;
+    k.bump = 1 + (index + 2) % 5;
     k.scaleRoom = glm::vec3(4.0f);
 
     auto& female = k.objects[0];
