@@ -69,6 +69,12 @@ char32_t typedCharacter(SDL_Keycode key, bool shift) {
     return 0;
 }
 
+KeyEvent keyEventOf(const SDL_KeyboardEvent& key) {
+    const SDL_Keymod mod = SDL_Keymod(key.keysym.mod);
+    const bool shift = mod & KMOD_SHIFT;
+    return KeyEvent(key.keysym.sym, typedCharacter(key.keysym.sym, shift), shift, mod & KMOD_CTRL, mod & KMOD_ALT);
+}
+
 } // namespace
 
 AppBase::AppBase() {
@@ -214,20 +220,12 @@ void AppBase::dispatchEvent(const SDL_Event& event) {
         else
             mouseMove(MouseEvent({event.motion.x, event.motion.y}, 0, shift));
         break;
-    case SDL_KEYDOWN: {
-        const SDL_Keymod mod = SDL_Keymod(event.key.keysym.mod);
-        const bool s = mod & KMOD_SHIFT;
-        keyDown(KeyEvent(event.key.keysym.sym, typedCharacter(event.key.keysym.sym, s), s, mod & KMOD_CTRL,
-                         mod & KMOD_ALT));
+    case SDL_KEYDOWN:
+        keyDown(keyEventOf(event.key));
         break;
-    }
-    case SDL_KEYUP: {
-        const SDL_Keymod mod = SDL_Keymod(event.key.keysym.mod);
-        const bool s = mod & KMOD_SHIFT;
-        keyUp(KeyEvent(event.key.keysym.sym, typedCharacter(event.key.keysym.sym, s), s, mod & KMOD_CTRL,
-                       mod & KMOD_ALT));
+    case SDL_KEYUP:
+        keyUp(keyEventOf(event.key));
         break;
-    }
     default:
         break;
     }
