@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libepoxy-dev libglm-dev libstb-dev libvorbis-dev libimgui-dev
   zlib1g-dev libcereal-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libtinyobjloader-dev
-  libgl1-mesa-dri libegl-mesa0 xvfb xauth
+  libgl1-mesa-dri libegl1 libegl-mesa0 xvfb xauth
 )
 
 install_missing() {
