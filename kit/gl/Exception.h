@@ -39,7 +39,7 @@ class TextureDataExc : public Exception {
     using Exception::Exception;
 };
 
-// A frame buffer whose specification is invalid or that the driver reports incomplete.
+// A frame buffer whose format is invalid or that the driver reports incomplete.
 class FboExceptionInvalidSpecification : public Exception {
   public:
     using Exception::Exception;

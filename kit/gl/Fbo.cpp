@@ -52,7 +52,7 @@ class SavedFramebuffers {
 };
 
 [[noreturn]] void invalid(const std::string& why) {
-    throw FboExceptionInvalidSpecification("Invalid frame buffer specification: " + why);
+    throw FboExceptionInvalidSpecification("Invalid frame buffer format: " + why);
 }
 
 } // namespace

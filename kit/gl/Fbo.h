@@ -3,7 +3,7 @@
 // point 0 when nothing is attached there, a depth renderbuffer (GL_DEPTH_COMPONENT24), no depth
 // texture. Every colour attachment becomes a draw buffer at creation, in the order of the
 // attachment points (fragment output i goes to the i-th attached point). An invalid or incomplete
-// specification throws FboExceptionInvalidSpecification.
+// format throws FboExceptionInvalidSpecification.
 #include <map>
 #include <memory>
 
