@@ -149,8 +149,10 @@ void BrightloomEngineApp::createBatches() {
     const GlslProgRef rayComposite = compileProgram(fullScreen(kRayComposite));
     const GlslProgRef rayOcclude = compileProgram(fullScreen(kRayOcclude));
     const GlslProgRef rayScatter = compileProgram(fullScreen(kRayScatter));
-    // The spinning cube's G-buffer program: outward normals.
+    // The G-buffer program with outward normals, for the spinning cube and the characters (whose
+    // meshes are read at the kit's attribute locations 0, 1 and 2).
     mCubeProgram = compileProgram(format(kGBufferVert, texts[kGBufferFrag]));
+    mCharacterProgram = mCubeProgram;
     const GlslProgRef stockColor = kit::gl::getStockShader(kit::gl::ShaderDef().color());
     const GlslProgRef stockTexture = kit::gl::getStockShader(kit::gl::ShaderDef().texture(GL_TEXTURE_2D));
 

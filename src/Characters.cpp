@@ -2,7 +2,6 @@
 
 #include "kit/gl/Context.h"
 #include "kit/gl/Scoped.h"
-#include "kit/log/Log.h"
 #include "src/BrightloomEngine.h"
 #include "src/character/ModelScene.h"
 #include "src/character/NodeTree.h"
@@ -20,24 +19,8 @@ void BrightloomEngineApp::drawCharacter(int model, bool shadowPass) {
     if (model < 1 || model > 3 || !mModelScenes[size_t(model)])
         return;
 
-    // The G-buffer program, reading the mesh attributes at locations 0, 1 and 2 (the kit's
-    // standard inputs). In the shadow pass only its depth matters.
-    if (!mCharacterProgram) {
-        try {
-            mCharacterProgram = kit::gl::GlslProg::create(
-                kit::gl::GlslProg::Format()
-                    .version(330)
-                    .vertex(kit::app::loadResource("assets/deferred/gbuffer.vert", 69, "FRAG"))
-                    .fragment(kit::app::loadResource("assets/deferred/gbuffer.frag", 195, "FRAG"))
-                    .label("character"));
-        } catch (const kit::Exception& e) {
-            KIT_LOG_E("character, exception type: " << kit::app::detail::demangle(typeid(e).name())
-                                                    << ", what: " << e.what());
-            quit();
-            return;
-        }
-    }
-
+    if (!mCharacterProgram)
+        return;
     kit::gl::ScopedGlslProg program(mCharacterProgram);
     if (!shadowPass) {
         const glm::vec4 colour = kit::gl::getCurrentColor();
