@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "kit/image/Image.h"
+#include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 
@@ -89,5 +90,10 @@ void BrightloomEngineApp::onQuit() { quit(); }
 void BrightloomEngineApp::screenShot() {
     const kit::Image image = copyWindowSurface();
     const std::string path = kit::app::getAppPath() + "/frame" + std::to_string(getElapsedFrames()) + ".png";
-    kit::writeImage(path, image);
+    // A picture that cannot be written must not end the editor and lose the author's edits.
+    try {
+        kit::writeImage(path, image);
+    } catch (const kit::ImageIoExc& e) {
+        KIT_LOG_E("screenshot not saved: " << e.what());
+    }
 }

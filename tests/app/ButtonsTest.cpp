@@ -1,3 +1,4 @@
+#include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/timeline/DefaultKeyframes.h"
 #include "tests/app/AppFixture.h"
@@ -129,6 +130,19 @@ TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
     std::filesystem::remove(path);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() /
                                          ("frame" + std::to_string(app->getElapsedFrames()) + ".png")));
+}
+
+TEST_F(Buttons, AScreenshotThatCannotBeWrittenIsReportedAndTheEditorGoesOn) {
+    start({0.0f, 10.0f});
+    runner->runFrames(1);
+    const std::string path = kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directory(path); // a folder where the picture would go
+    kit::log::ScopedCapture capture;
+    EXPECT_NO_THROW(app->onScreenShot());
+    EXPECT_TRUE(capture.contains(path));
+    std::filesystem::remove_all(path);
+    EXPECT_EQ(runner->runFrames(1), 1);
 }
 
 } // namespace
