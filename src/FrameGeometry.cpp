@@ -11,6 +11,25 @@ namespace {
 
 using Kind = SceneObjectKey::Kind;
 
+// Calls draw for each of objects 0 to 3 that is shown (model above 0), with the object's texture on
+// unit 0 while it is drawn.
+template <class Draw>
+void forEachShownObject(const dataGUI& keyframe, const std::array<kit::gl::Texture2dRef, 15>& textures,
+                        Draw&& draw) {
+    for (int i = 0; i < 4; ++i) {
+        const SceneObjectKey& o = keyframe.objects[size_t(i)];
+        if (o.model <= 0)
+            continue;
+        OptionalTextureBind texture(textures, o.texture, 0);
+        draw(o);
+    }
+}
+
+// The room-mesh batch of a model number (1 to 10), or none.
+kit::gl::BatchRef modelBatch(const std::array<kit::gl::BatchRef, 10>& batches, int model) {
+    return model >= 1 && model <= int(batches.size()) ? batches[size_t(model - 1)] : nullptr;
+}
+
 glm::mat4 characterTransform(const SceneObjectKey& o) {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), o.pos);
     m = m * glm::mat4_cast(o.rot);
@@ -24,14 +43,16 @@ void BrightloomEngineApp::computeFrameValues() {
     const float nearClip = mCamera.getNearClip();
     const float farClip = mCamera.getFarClip();
     mNear = nearClip;
-    mProjectionParams = glm::vec2(farClip / (farClip - nearClip), -(farClip * nearClip) / (farClip - nearClip));
+    mProjectionParams =
+        glm::vec2(farClip / (farClip - nearClip), -(farClip * nearClip) / (farClip - nearClip));
     mProjMatrixInverse = glm::inverse(mCamera.getProjectionMatrix());
 }
 
 void BrightloomEngineApp::drawGeometryPass() {
     const float t = mGlobalTime;
     kit::gl::ScopedFramebuffer bindTarget(mFboGBuffer);
-    kit::gl::drawBuffers({GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3});
+    kit::gl::drawBuffers(
+        {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1, GL_COLOR_ATTACHMENT2, GL_COLOR_ATTACHMENT3});
     kit::gl::ScopedMatrices matrices;
     kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboGBuffer->getSize());
     kit::gl::setMatrices(mCamera);
@@ -58,11 +79,7 @@ void BrightloomEngineApp::drawGeometryPass() {
         mModelBatches[0]->draw();
     }
 
-    for (int i = 0; i < 4; ++i) {
-        const SceneObjectKey& o = mCurrentKeyframe.objects[size_t(i)];
-        if (o.model <= 0)
-            continue;
-        OptionalTextureBind texture(mObjectTextures, o.texture, 0);
+    forEachShownObject(mCurrentKeyframe, mObjectTextures, [&](const SceneObjectKey& o) {
         switch (o.kind) {
         case Kind::CubeField:
             if (mFieldBatch) {
@@ -75,8 +92,7 @@ void BrightloomEngineApp::drawGeometryPass() {
             }
             break;
         case Kind::RoomMesh:
-            if (o.model <= 10 && mModelBatches[size_t(o.model - 1)]) {
-                const auto& batch = mModelBatches[size_t(o.model - 1)];
+            if (const kit::gl::BatchRef batch = modelBatch(mModelBatches, o.model)) {
                 kit::gl::ScopedFaceCulling cull(true, GL_BACK);
                 kit::gl::ScopedModelMatrix model;
                 kit::gl::multModelMatrix(glm::mat4_cast(o.rot) * glm::translate(glm::mat4(1.0f), o.pos) *
@@ -106,7 +122,7 @@ void BrightloomEngineApp::drawGeometryPass() {
         default:
             break;
         }
-    }
+    });
 }
 
 void BrightloomEngineApp::drawSpinningCube(float t, bool shadowPass) {
@@ -139,11 +155,7 @@ void BrightloomEngineApp::drawShadowPass() {
     kit::gl::enableDepthWrite();
     kit::gl::setMatrices(mShadowCamera);
 
-    for (int i = 0; i < 4; ++i) {
-        const SceneObjectKey& o = mCurrentKeyframe.objects[size_t(i)];
-        if (o.model <= 0)
-            continue;
-        OptionalTextureBind texture(mObjectTextures, o.texture, 0);
+    forEachShownObject(mCurrentKeyframe, mObjectTextures, [&](const SceneObjectKey& o) {
         switch (o.kind) {
         case Kind::CubeField:
             if (mFieldBatch) {
@@ -159,9 +171,9 @@ void BrightloomEngineApp::drawShadowPass() {
             break;
         }
         case Kind::RoomMesh:
-            if (o.model <= 10 && mModelBatches[size_t(o.model - 1)]) {
+            if (const kit::gl::BatchRef batch = modelBatch(mModelBatches, o.model)) {
                 kit::gl::ScopedFaceCulling noCulling(false);
-                mModelBatches[size_t(o.model - 1)]->draw();
+                batch->draw();
             }
             break;
         case Kind::SpinningCube:
@@ -170,5 +182,5 @@ void BrightloomEngineApp::drawShadowPass() {
         default:
             break;
         }
-    }
+    });
 }
