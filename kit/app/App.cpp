@@ -33,10 +33,6 @@ std::map<int, EventFilter>& filters() {
 }
 int gNextFilterId = 1;
 
-std::vector<std::function<void(glm::ivec2)>>& resizeHooks() {
-    static std::vector<std::function<void(glm::ivec2)>> h;
-    return h;
-}
 
 // Like a fresh window: the viewport over the whole window and window matrices, origin top left.
 void resetWindowMatrices(glm::ivec2 pixels) {
@@ -95,8 +91,6 @@ AppBase::AppBase() {
     mLastSize = getWindowSize();
     sInstance = this;
     resetWindowMatrices(mWindow->sizeInPixels());
-    for (auto& hook : resizeHooks())
-        hook(mWindow->sizeInPixels());
 }
 
 AppBase::~AppBase() {
@@ -180,8 +174,6 @@ void AppBase::privateSetup() {
 void AppBase::privateResize() {
     mLastSize = getWindowSize();
     resetWindowMatrices(mWindow->sizeInPixels());
-    for (auto& hook : resizeHooks())
-        hook(mWindow->sizeInPixels());
     resize();
 }
 
@@ -288,7 +280,6 @@ int addEventFilter(EventFilter filter) {
 
 void removeEventFilter(int id) { filters().erase(id); }
 
-void addResizeHook(std::function<void(glm::ivec2 pixels)> hook) { resizeHooks().push_back(std::move(hook)); }
 
 namespace detail {
 

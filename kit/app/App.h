@@ -161,9 +161,6 @@ using EventFilter = std::function<bool(const SDL_Event&)>;
 int addEventFilter(EventFilter filter);
 void removeEventFilter(int id);
 
-// Hooks run on every window resize before the application's `resize` (the GL layer resets the
-// window matrices there).
-void addResizeHook(std::function<void(glm::ivec2 pixels)> hook);
 
 namespace detail {
 // Settings and overrides for the window the next AppBase opens.

@@ -4,16 +4,11 @@
 #include <vector>
 
 #include "fbx/Fbx.h"
+#include "tests/fbx/FbxFixtures.h"
 
 namespace chartest {
 
 using namespace fbx;
-
-inline FbxTime secondsToTime(double s) {
-    FbxTime t;
-    t.SetSecondDouble(s);
-    return t;
-}
 
 // A mesh on a node under the root: `points`, and triangles (three control points each).
 inline FbxMesh* triangleMesh(FbxScene* scene, const std::vector<FbxVector4>& points,

@@ -409,8 +409,8 @@ TEST_F(CharacterGl, TheEagleFlapsByDualQuaternionsAndTheElveBlendsItsShapes) {
             tip = i;
     std::vector<FbxVector4> p(wingMesh->GetControlPoints(),
                               wingMesh->GetControlPoints() + wingMesh->GetControlPointsCount());
-    deformMesh(nodeWorldMatrix(wings, secondsToTime(0.25)) * pivotOffsetMatrix(wings), wingMesh,
-               secondsToTime(0.25), eagle.mAnimLayer, p.data());
+    deformMesh(nodeWorldMatrix(wings, fbxtest::seconds(0.25)) * pivotOffsetMatrix(wings), wingMesh,
+               fbxtest::seconds(0.25), eagle.mAnimLayer, p.data());
     EXPECT_GT(p[size_t(tip)][1], wingMesh->GetControlPointAt(tip)[1] + 30.0);
 
     FbxNode* head = findMesh(elve, "Head");
@@ -425,7 +425,7 @@ TEST_F(CharacterGl, TheEagleFlapsByDualQuaternionsAndTheElveBlendsItsShapes) {
     auto width = [&](double seconds) {
         std::vector<FbxVector4> q(headMesh->GetControlPoints(),
                                   headMesh->GetControlPoints() + headMesh->GetControlPointsCount());
-        applyMorphTargets(headMesh, secondsToTime(seconds), elve.mAnimLayer, q.data());
+        applyMorphTargets(headMesh, fbxtest::seconds(seconds), elve.mAnimLayer, q.data());
         double w = 0;
         for (const auto& v : q)
             w = std::max(w, std::fabs(v[0]));

@@ -275,13 +275,13 @@ TEST_F(Deformation, AnActiveVertexCacheAloneMovesThePoints) {
     std::vector<FbxVector4> p(mesh->GetControlPoints(), mesh->GetControlPoints() + 2);
     p[0][3] = 0.5;
     ASSERT_TRUE(meshIsDeformed(mesh));
-    deformMesh(FbxAMatrix(), mesh, secondsToTime(1.0 / 30.0), nullptr, p.data());
+    deformMesh(FbxAMatrix(), mesh, fbxtest::seconds(1.0 / 30.0), nullptr, p.data());
     expectNear(p[0], FbxVector4(1, 2, 3), "frame 1, point 0");
     expectNear(p[1], FbxVector4(4, 5, 6), "frame 1, point 1");
     EXPECT_EQ(p[0][3], 0.5); // the fourth component is left alone
 
     FbxVector4 beyond[2] = {{9, 9, 9}, {8, 8, 8}};
-    applyPointCache(mesh, secondsToTime(5.0), beyond); // frame 150 is not in the file
+    applyPointCache(mesh, fbxtest::seconds(5.0), beyond); // frame 150 is not in the file
     expectNear(beyond[0], FbxVector4(9, 9, 9), "failed read");
 
     deformer->Active.Set(false);

@@ -31,7 +31,7 @@ TEST(ModelSceneTime, LoopsOverTheWholeSecondsOfTheStopTimeFromZero) {
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.name);
         const FbxTime result =
-            loopedCharacterTime(secondsToTime(c.start), secondsToTime(c.stop), before, c.t);
+            loopedCharacterTime(fbxtest::seconds(c.start), fbxtest::seconds(c.stop), before, c.t);
         if (c.expectedMs < 0)
             EXPECT_EQ(result.Get(), before.Get());
         else
@@ -42,7 +42,7 @@ TEST(ModelSceneTime, LoopsOverTheWholeSecondsOfTheStopTimeFromZero) {
 TEST(ModelSceneTime, LongLoopsSnapToSinglePrecision) {
     // A 50,000 s loop: -1 ms wraps to 4,294,967,295, which is 44,967,295 ms into the loop; as a
     // float that becomes 44,967,296.
-    const FbxTime result = loopedCharacterTime(FbxTime(0), secondsToTime(50000.0), FbxTime(0), -0.001f);
+    const FbxTime result = loopedCharacterTime(FbxTime(0), fbxtest::seconds(50000.0), FbxTime(0), -0.001f);
     EXPECT_EQ(result.Get(), 44967296LL * kTicksPerMs);
 }
 
