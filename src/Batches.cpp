@@ -9,9 +9,9 @@
 
 namespace {
 
+using kit::geom::Attrib;
 using kit::gl::GlslProg;
 using kit::gl::GlslProgRef;
-using kit::geom::Attrib;
 
 // Shader texts by resource id.
 enum Text {
@@ -50,20 +50,27 @@ struct ShaderTexts {
 
 ShaderTexts fetchShaderTexts() {
     static const std::pair<int, const char*> kTexts[] = {
-        {184, "assets/ao/composite.frag"},      {185, "assets/ao/hbao/ao.frag"},
-        {186, "assets/ao/hbao/blur.frag"},      {187, "assets/ao/sao/ao.frag"},
-        {188, "assets/ao/sao/blur.frag"},       {189, "assets/ao/sao/csz.frag"},
-        {190, "assets/bloom/blur.frag"},        {191, "assets/bloom/composite.frag"},
-        {192, "assets/bloom/highpass.frag"},    {193, "assets/deferred/debug.frag"},
-        {194, "assets/deferred/emissive.frag"}, {195, "assets/deferred/gbuffer.frag"},
-        {197, "assets/deferred/lbuffer_shadow.frag"}, {199, "assets/deferred/shadow_map.frag"},
+        {184, "assets/ao/composite.frag"},
+        {185, "assets/ao/hbao/ao.frag"},
+        {186, "assets/ao/hbao/blur.frag"},
+        {187, "assets/ao/sao/ao.frag"},
+        {188, "assets/ao/sao/blur.frag"},
+        {189, "assets/ao/sao/csz.frag"},
+        {190, "assets/bloom/blur.frag"},
+        {191, "assets/bloom/composite.frag"},
+        {192, "assets/bloom/highpass.frag"},
+        {193, "assets/deferred/debug.frag"},
+        {194, "assets/deferred/emissive.frag"},
+        {195, "assets/deferred/gbuffer.frag"},
+        {197, "assets/deferred/lbuffer_shadow.frag"},
+        {199, "assets/deferred/shadow_map.frag"},
         {196, "assets/deferred/lbuffer_light.frag"},
     };
     static const std::pair<int, const char*> kLateTexts[] = {
-        {198, "assets/post/dof.frag"},          {75, "assets/post/fog.frag"},
-        {74, "assets/post/fxaa.frag"},          {73, "assets/ray/composite.frag"},
-        {68, "assets/ray/occlude.frag"},        {67, "assets/ray/scatter.frag"},
-        {69, "assets/deferred/gbuffer.vert"},   {72, "assets/deferred/lbuffer_light.vert"},
+        {198, "assets/post/dof.frag"},        {75, "assets/post/fog.frag"},
+        {74, "assets/post/fxaa.frag"},        {73, "assets/ray/composite.frag"},
+        {68, "assets/ray/occlude.frag"},      {67, "assets/ray/scatter.frag"},
+        {69, "assets/deferred/gbuffer.vert"}, {72, "assets/deferred/lbuffer_light.vert"},
         {66, "assets/pass_through.vert"},
     };
     ShaderTexts texts;
@@ -117,7 +124,9 @@ void BrightloomEngineApp::createBatches() {
     auto format = [&](int vertex, const kit::DataSourceRef& fragment) {
         return GlslProg::Format().version(330).vertex(texts[vertex]).fragment(fragment);
     };
-    auto fullScreen = [&](int fragment) { return format(kPassThroughVert, texts[fragment]).define("TEX_COORD"); };
+    auto fullScreen = [&](int fragment) {
+        return format(kPassThroughVert, texts[fragment]).define("TEX_COORD");
+    };
 
     const GlslProgRef aoComposite = compileProgram(fullScreen(kAoComposite));
     const GlslProgRef hbao = compileProgram(fullScreen(kHbao));
@@ -130,9 +139,10 @@ void BrightloomEngineApp::createBatches() {
     const GlslProgRef bloomHighpass = compileProgram(fullScreen(kBloomHighpass));
     const GlslProgRef debug = compileProgram(fullScreen(kDebug).define("NUM_MATERIALS", numMaterials));
     const GlslProgRef emissive = compileProgram(fullScreen(kEmissive).define("NUM_MATERIALS", numMaterials));
-    const GlslProgRef gbuffer = compileProgram(format(kGBufferVert, texts[kGBufferFrag]).define("INVERT_NORMAL"));
-    const GlslProgRef gbufferInstanced =
-        compileProgram(format(kGBufferVert, texts[kGBufferFrag]).define("TEX_COORD").define("INSTANCED_MODEL"));
+    const GlslProgRef gbuffer =
+        compileProgram(format(kGBufferVert, texts[kGBufferFrag]).define("INVERT_NORMAL"));
+    const GlslProgRef gbufferInstanced = compileProgram(
+        format(kGBufferVert, texts[kGBufferFrag]).define("TEX_COORD").define("INSTANCED_MODEL"));
     const GlslProgRef lightVolume = compileProgram(format(kLightVolumeVert, texts[kLightVolumeFrag])
                                                        .define("NUM_MATERIALS", numMaterials)
                                                        .define("NUM_LIGHTS", numLights));
@@ -203,12 +213,13 @@ void BrightloomEngineApp::createBatches() {
 
     kit::geom::BufferLayout instanceLayout;
     instanceLayout.append(Attrib::CUSTOM_0, 16, sizeof(InstanceMatrices), 0, 1);
-    instanceLayout.append(Attrib::CUSTOM_1, 9, sizeof(InstanceMatrices), offsetof(InstanceMatrices, normalMatrix), 1);
+    instanceLayout.append(Attrib::CUSTOM_1, 9, sizeof(InstanceMatrices),
+                          offsetof(InstanceMatrices, normalMatrix), 1);
     {
         const std::vector<InstanceMatrices> extra(static_cast<size_t>(mExtraInstanceCount));
         const std::vector<InstanceMatrices> field(static_cast<size_t>(mInstanceCount));
-        mInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, field.size() * sizeof(InstanceMatrices), field.data(),
-                                            GL_DYNAMIC_DRAW);
+        mInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, field.size() * sizeof(InstanceMatrices),
+                                            field.data(), GL_DYNAMIC_DRAW);
         mExtraInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, extra.size() * sizeof(InstanceMatrices),
                                                  extra.data(), GL_DYNAMIC_DRAW);
     }

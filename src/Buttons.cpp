@@ -81,11 +81,17 @@ void BrightloomEngineApp::onSaveToPreviousKeyframe() {
         mKeyframes[size_t(mKeyframeIndex - 1)] = mCurrentKeyframe;
 }
 
-void BrightloomEngineApp::onSaveTimeline() { saveTimeline(); }
+void BrightloomEngineApp::onSaveTimeline() {
+    saveTimeline();
+}
 
-void BrightloomEngineApp::onScreenShot() { screenShot(); }
+void BrightloomEngineApp::onScreenShot() {
+    screenShot();
+}
 
-void BrightloomEngineApp::onQuit() { quit(); }
+void BrightloomEngineApp::onQuit() {
+    quit();
+}
 
 void BrightloomEngineApp::screenShot() {
     const kit::Image image = copyWindowSurface();

@@ -23,13 +23,13 @@ void BrightloomEngineApp::buildControlPanel() {
     scene.version = 5;
     const std::vector<std::string> aoNames = {"None", "HBAO", "SAO"};
 
-    mParams = kit::params::InterfaceGl::create("Brightloom -3-", "valueswidth=180 resizable=1 refresh=0.1 movable=1",
-                                               kit::app::toPixels(glm::ivec2(320, 1200)),
-                                               glm::vec4(0.3f, 0.3f, 0.3f, 0.4f));
+    mParams = kit::params::InterfaceGl::create(
+        "Brightloom -3-", "valueswidth=180 resizable=1 refresh=0.1 movable=1",
+        kit::app::toPixels(glm::ivec2(320, 1200)), glm::vec4(0.3f, 0.3f, 0.3f, 0.4f));
     mParams->setPosition(glm::ivec2(0, 0));
-    mParamsScene = kit::params::InterfaceGl::create("Scene", "valueswidth=180 resizable=0 refresh=0.1 movable=0",
-                                                    kit::app::toPixels(glm::ivec2(1280, 40)),
-                                                    glm::vec4(40.0f, 60.0f, 255.0f, 1.0f));
+    mParamsScene = kit::params::InterfaceGl::create(
+        "Scene", "valueswidth=180 resizable=0 refresh=0.1 movable=0",
+        kit::app::toPixels(glm::ivec2(1280, 40)), glm::vec4(40.0f, 60.0f, 255.0f, 1.0f));
     mParamsScene->setPosition(glm::ivec2(320, 890));
     mParamsScene->addParam("Time(ms)", &mTime, "", true);
 
@@ -45,26 +45,40 @@ void BrightloomEngineApp::buildControlPanel() {
     p.addParam("KeyFrame #", &mKeyframeStatus, "group=`Keyframe`", true);
     p.addParam("StartTime", &k.startTime, "group=`Keyframe`");
     p.addParam("Duration", &k.duration, "group=`Keyframe`", true);
-    p.addButton("Insert Keyframe", [this] { onInsertKeyframe(); }, "key=ins group=`Keyframe`");
-    p.addButton("Remove Keyframe", [this] { onRemoveKeyframe(); }, "key=delete group=`Keyframe`");
-    p.addButton("stime.s++", [this] { onSecondUp(); }, "key=6 group=`Keyframe`");
-    p.addButton("stime.s--", [this] { onSecondDown(); }, "key=4 group=`Keyframe`");
-    p.addButton("time.ms++", [this] { onHundredthUp(); }, "key=3 group=`Keyframe`");
-    p.addButton("time.ms--", [this] { onHundredthDown(); }, "key=1 group=`Keyframe`");
-    p.addButton("previous Keyframe", [this] { onPreviousKeyframe(); }, "group=`Keyframe`");
-    p.addButton("Next Keyframe", [this] { onNextKeyframe(); }, "group=`Keyframe`");
-    p.addButton("Save Keyframe", [this] { onSaveKeyframe(); }, "group=`keyframe`");
-    p.addButton("Save2Next Keyframe", [this] { onSaveToNextKeyframe(); }, "group=`keyframe`");
-    p.addButton("Save2Prev Keyframe", [this] { onSaveToPreviousKeyframe(); }, "group=`keyframe`");
-    p.addButton("Save Timeline", [this] { onSaveTimeline(); }, "group=`keyframe`");
+    p.addButton(
+        "Insert Keyframe", [this] { onInsertKeyframe(); }, "key=ins group=`Keyframe`");
+    p.addButton(
+        "Remove Keyframe", [this] { onRemoveKeyframe(); }, "key=delete group=`Keyframe`");
+    p.addButton(
+        "stime.s++", [this] { onSecondUp(); }, "key=6 group=`Keyframe`");
+    p.addButton(
+        "stime.s--", [this] { onSecondDown(); }, "key=4 group=`Keyframe`");
+    p.addButton(
+        "time.ms++", [this] { onHundredthUp(); }, "key=3 group=`Keyframe`");
+    p.addButton(
+        "time.ms--", [this] { onHundredthDown(); }, "key=1 group=`Keyframe`");
+    p.addButton(
+        "previous Keyframe", [this] { onPreviousKeyframe(); }, "group=`Keyframe`");
+    p.addButton(
+        "Next Keyframe", [this] { onNextKeyframe(); }, "group=`Keyframe`");
+    p.addButton(
+        "Save Keyframe", [this] { onSaveKeyframe(); }, "group=`keyframe`");
+    p.addButton(
+        "Save2Next Keyframe", [this] { onSaveToNextKeyframe(); }, "group=`keyframe`");
+    p.addButton(
+        "Save2Prev Keyframe", [this] { onSaveToPreviousKeyframe(); }, "group=`keyframe`");
+    p.addButton(
+        "Save Timeline", [this] { onSaveTimeline(); }, "group=`keyframe`");
     p.addParam("Pause", &mPause, "key=space group=`Keyframe`");
     p.addParam("Next Scene", &mNextScene, "key=return group=`Keyframe`");
     p.addSeparator();
 
     loadTimeline(trackNames[size_t(trackIndex)]);
 
-    p.addButton("Screen shot", [this] { onScreenShot(); }, "key=return");
-    p.addButton("Quit", [this] { onQuit(); }, "key=escape");
+    p.addButton(
+        "Screen shot", [this] { onScreenShot(); }, "key=return");
+    p.addButton(
+        "Quit", [this] { onQuit(); }, "key=escape");
     p.addSeparator();
     p.addParam("AO view", &mAoView).key("o").group("Draw");
     p.addParam("Debug view", &mDebugView).key("d").group("Draw");

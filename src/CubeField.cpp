@@ -9,8 +9,12 @@
 namespace {
 
 // The transcendental functions run in double precision on single-precision arguments.
-float dcos(float x) { return float(std::cos(double(x))); }
-float dsin(float x) { return float(std::sin(double(x))); }
+float dcos(float x) {
+    return float(std::cos(double(x)));
+}
+float dsin(float x) {
+    return float(std::sin(double(x)));
+}
 
 glm::mat4 rotateAbout(const glm::mat4& m, float angle, const glm::vec3& axis) {
     // A zero axis has no direction to turn about: no rotation.

@@ -141,7 +141,8 @@ void BrightloomEngineApp::drawLightShafts() {
     glm::vec4 c = mCamera.getProjectionMatrix() * mCamera.getViewMatrix() * glm::vec4(light.position, 1.0f);
     c /= c.w;
     if (mRayScatterBatch)
-        mRayScatterBatch->getGlslProg()->uniform("uLightPosition", glm::vec2(c.x, c.y) * 0.5f + glm::vec2(0.5f));
+        mRayScatterBatch->getGlslProg()->uniform("uLightPosition",
+                                                 glm::vec2(c.x, c.y) * 0.5f + glm::vec2(0.5f));
     kit::gl::ScopedTextureBind image(mRaysTextures[0], 0);
     pass.draw(mRayScatterBatch);
 }
@@ -198,9 +199,9 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
         const float w = float(mFboAccum->getWidth());
         const float h = float(mFboAccum->getHeight());
         if (mSaoBatch) {
-            mSaoBatch->getGlslProg()->uniform(
-                "uProj", glm::vec4(-2.0f / (w * p[0][0]), -2.0f / (h * p[1][1]), (1.0f - p[0][2]) / p[0][0],
-                                   (1.0f + p[1][2]) / p[1][1]));
+            mSaoBatch->getGlslProg()->uniform("uProj", glm::vec4(-2.0f / (w * p[0][0]), -2.0f / (h * p[1][1]),
+                                                                 (1.0f - p[0][2]) / p[0][0],
+                                                                 (1.0f + p[1][2]) / p[1][1]));
             mSaoBatch->getGlslProg()->uniform("uProjScale", h);
         }
         {

@@ -12,7 +12,9 @@ namespace {
 
 using Kind = SceneObjectKey::Kind;
 
-GLenum attachment(int index) { return GL_COLOR_ATTACHMENT0 + GLenum(index); }
+GLenum attachment(int index) {
+    return GL_COLOR_ATTACHMENT0 + GLenum(index);
+}
 
 void setSceneInputs(const kit::gl::GlslProg& p, const dataGUI& k, const glm::vec2& projectionParams) {
     p.uniform("uProjectionParams", projectionParams);
@@ -41,7 +43,9 @@ GLenum attachmentPointOf(const kit::gl::Fbo& fbo, const kit::gl::Texture2dRef& t
     return GL_COLOR_ATTACHMENT5;
 }
 
-int sceneIndex(int type) { return std::clamp(type, 0, 14); }
+int sceneIndex(int type) {
+    return std::clamp(type, 0, 14);
+}
 
 } // namespace
 

@@ -41,7 +41,8 @@ struct Material {
 };
 
 static_assert(sizeof(Light) == 80, "Light is one 80-byte std140 array element");
-static_assert(offsetof(Light, ambient) == 0 && offsetof(Light, diffuse) == 16 && offsetof(Light, specular) == 32);
+static_assert(offsetof(Light, ambient) == 0 && offsetof(Light, diffuse) == 16 &&
+              offsetof(Light, specular) == 32);
 static_assert(offsetof(Light, position) == 48 && offsetof(Light, intensity) == 60);
 static_assert(offsetof(Light, radius) == 64 && offsetof(Light, volume) == 68 && offsetof(Light, mode) == 72 &&
               offsetof(Light, pad1) == 76);

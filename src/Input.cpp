@@ -3,8 +3,12 @@
 
 namespace {
 // The seek strip along the bottom of the window, in window pixels; all bounds exclusive.
-bool inGrabRegion(float x, float y) { return x > 320.0f && x < 1600.0f && y > 900.0f && y < 1200.0f; }
-bool inDragRegion(float x, float y) { return x > 380.0f && x < 1920.0f && y > 900.0f && y < 1200.0f; }
+bool inGrabRegion(float x, float y) {
+    return x > 320.0f && x < 1600.0f && y > 900.0f && y < 1200.0f;
+}
+bool inDragRegion(float x, float y) {
+    return x > 380.0f && x < 1920.0f && y > 900.0f && y < 1200.0f;
+}
 constexpr float kSeekStartX = 380.0f;
 constexpr float kSeekWidth = 1540.0f;
 } // namespace

@@ -10,7 +10,9 @@ static bool lastShowGui = false;
 namespace {
 // Overlay units: x from -0.3 (a fifth of the width in) to 0.5 (the right edge); a fraction f of
 // the track sits at f * 0.8 - 0.3.
-float trackX(float fraction) { return fraction * 0.8f - 0.3f; }
+float trackX(float fraction) {
+    return fraction * 0.8f - 0.3f;
+}
 } // namespace
 
 void BrightloomEngineApp::drawOverlay() {
@@ -34,7 +36,8 @@ void BrightloomEngineApp::drawOverlay() {
         for (int i = 0; i < 1000; ++i) {
             const size_t index = size_t(float(i) * float(frames - 1) / 1000.0f);
             const float s = samples[index];
-            kit::gl::drawCube(glm::vec3(trackX(float(i) / 1000.0f), 0.45f, 0.0f), glm::vec3(0.001f, s / 10.0f, 0.1f));
+            kit::gl::drawCube(glm::vec3(trackX(float(i) / 1000.0f), 0.45f, 0.0f),
+                              glm::vec3(0.001f, s / 10.0f, 0.1f));
         }
     }
     kit::gl::color(0.5f, 0.0f, 1.0f, 0.55f);
@@ -52,7 +55,8 @@ void BrightloomEngineApp::drawOverlay() {
                 kit::gl::color(0.0f, 0.2f, 1.0f, 0.45f);
             else
                 kit::gl::color(0.0f, 0.7f, 1.0f, 0.45f);
-            kit::gl::drawCube(glm::vec3(a * 0.8f + w * 0.8f * 0.5f - 0.3f, 0.45f, 0.0f), glm::vec3(w * 0.8f, 0.1f, 0.01f));
+            kit::gl::drawCube(glm::vec3(a * 0.8f + w * 0.8f * 0.5f - 0.3f, 0.45f, 0.0f),
+                              glm::vec3(w * 0.8f, 0.1f, 0.01f));
         }
         for (size_t i = 0; i < n; ++i) {
             const float a = fractionOf(i);
@@ -68,5 +72,6 @@ void BrightloomEngineApp::drawOverlay() {
     }
 
     kit::gl::color(0.1f, 0.1f, 0.3f, 0.7f);
-    kit::gl::drawSolidRect(kit::Rectf(-0.3f, 0.35f, 0.5f, 0.4f), glm::vec2(0.0f, 1.0f), glm::vec2(1.0f, 0.0f));
+    kit::gl::drawSolidRect(kit::Rectf(-0.3f, 0.35f, 0.5f, 0.4f), glm::vec2(0.0f, 1.0f),
+                           glm::vec2(1.0f, 0.0f));
 }

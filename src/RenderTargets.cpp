@@ -10,12 +10,19 @@ using kit::gl::Texture2d;
 using kit::gl::Texture2dRef;
 using TexFormat = kit::gl::Texture2d::Format;
 
-TexFormat textureFormat(GLint internalFormat, GLenum filter, GLenum dataType, GLenum wrap = GL_CLAMP_TO_EDGE) {
-    return TexFormat().internalFormat(internalFormat).minFilter(filter).magFilter(filter).wrap(wrap).dataType(
-        dataType);
+TexFormat textureFormat(GLint internalFormat, GLenum filter, GLenum dataType,
+                        GLenum wrap = GL_CLAMP_TO_EDGE) {
+    return TexFormat()
+        .internalFormat(internalFormat)
+        .minFilter(filter)
+        .magFilter(filter)
+        .wrap(wrap)
+        .dataType(dataType);
 }
 
-TexFormat depthFormat() { return textureFormat(GL_DEPTH_COMPONENT32F, GL_LINEAR, GL_FLOAT); }
+TexFormat depthFormat() {
+    return textureFormat(GL_DEPTH_COMPONENT32F, GL_LINEAR, GL_FLOAT);
+}
 
 // A new target is cleared once, colour to opaque black, with the previous binding and viewport
 // restored afterwards.
@@ -48,7 +55,8 @@ void BrightloomEngineApp::resize() {
         Fbo::Format format;
         format.depthBuffer(false);
         for (int i = 0; i < 3; ++i) {
-            mBloomTextures[size_t(i)] = Texture2d::create(half.x, half.y, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
+            mBloomTextures[size_t(i)] =
+                Texture2d::create(half.x, half.y, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
             format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mBloomTextures[size_t(i)]);
         }
         mFboBloom = clearedTarget(Fbo::create(half.x, half.y, format));
@@ -57,9 +65,12 @@ void BrightloomEngineApp::resize() {
     // G-buffer
     const glm::ivec2 padded(int(float(base.x) + 2.0f * mOffset.x), int(float(base.y) + 2.0f * mOffset.y));
     {
-        mGBufferTextures[0] = Texture2d::create(padded.x, padded.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
-        mGBufferTextures[1] = Texture2d::create(padded.x, padded.y, textureFormat(GL_R8I, GL_NEAREST, GL_BYTE));
-        mGBufferTextures[2] = Texture2d::create(padded.x, padded.y, textureFormat(GL_RG16F, GL_NEAREST, GL_BYTE));
+        mGBufferTextures[0] =
+            Texture2d::create(padded.x, padded.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
+        mGBufferTextures[1] =
+            Texture2d::create(padded.x, padded.y, textureFormat(GL_R8I, GL_NEAREST, GL_BYTE));
+        mGBufferTextures[2] =
+            Texture2d::create(padded.x, padded.y, textureFormat(GL_RG16F, GL_NEAREST, GL_BYTE));
         mGBufferTextures[3] =
             Texture2d::create(padded.x, padded.y, textureFormat(GL_RG32F, GL_NEAREST, GL_BYTE, GL_REPEAT));
         Fbo::Format format;
@@ -90,7 +101,8 @@ void BrightloomEngineApp::resize() {
                                                           .maxMipmapLevel(mSaoMaxMipLevel)
                                                           .wrap(GL_CLAMP_TO_EDGE)
                                                           .dataType(GL_FLOAT));
-            mFboCsz = clearedTarget(Fbo::create(mFboGBuffer->getWidth(), mFboGBuffer->getHeight(), cszFormat));
+            mFboCsz =
+                clearedTarget(Fbo::create(mFboGBuffer->getWidth(), mFboGBuffer->getHeight(), cszFormat));
         }
     }
 
@@ -99,7 +111,8 @@ void BrightloomEngineApp::resize() {
         Fbo::Format format;
         format.depthBuffer(false);
         for (int i = 0; i < 2; ++i) {
-            mAccumTextures[size_t(i)] = Texture2d::create(base.x, base.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
+            mAccumTextures[size_t(i)] =
+                Texture2d::create(base.x, base.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
             format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mAccumTextures[size_t(i)]);
         }
         mFboAccum = clearedTarget(Fbo::create(base.x, base.y, format));
@@ -110,7 +123,8 @@ void BrightloomEngineApp::resize() {
         Fbo::Format format;
         format.depthBuffer(false);
         for (int i = 0; i < 2; ++i) {
-            mSceneTextures[size_t(i)] = Texture2d::create(base.x, base.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_BYTE));
+            mSceneTextures[size_t(i)] =
+                Texture2d::create(base.x, base.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_BYTE));
             format.attachment(GL_COLOR_ATTACHMENT5 + GLenum(i), mSceneTextures[size_t(i)]);
         }
         mFboScene = clearedTarget(Fbo::create(base.x, base.y, format));
@@ -121,7 +135,8 @@ void BrightloomEngineApp::resize() {
         Fbo::Format format;
         format.depthBuffer(false);
         for (int i = 0; i < 2; ++i) {
-            mRaysTextures[size_t(i)] = Texture2d::create(half.x, half.y, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
+            mRaysTextures[size_t(i)] =
+                Texture2d::create(half.x, half.y, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
             format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mRaysTextures[size_t(i)]);
         }
         mFboRays = clearedTarget(Fbo::create(half.x, half.y, format));

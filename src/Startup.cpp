@@ -1,12 +1,12 @@
 #include <glm/gtc/constants.hpp>
 
+#include "kit/audio/Audio.h"
+#include "kit/geom/Geom.h"
 #include "kit/gl/Context.h"
 #include "kit/gl/VboMesh.h"
-#include "kit/geom/Geom.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 #include "src/character/ModelScene.h"
-#include "kit/audio/Audio.h"
 
 const std::array<std::string, 2> trackNames = {"start", "sag"};
 int trackIndex = 0;
@@ -47,7 +47,8 @@ BrightloomEngineApp::BrightloomEngineApp() {
     mLights = makeDefaultLights(mNumLights);
     mMaterials = makeDefaultMaterials();
     mLightsUbo = kit::gl::Ubo::create(mLights.size() * sizeof(Light), mLights.data(), GL_DYNAMIC_DRAW);
-    mMaterialsUbo = kit::gl::Ubo::create(mMaterials.size() * sizeof(Material), mMaterials.data(), GL_DYNAMIC_DRAW);
+    mMaterialsUbo =
+        kit::gl::Ubo::create(mMaterials.size() * sizeof(Material), mMaterials.data(), GL_DYNAMIC_DRAW);
     mLightsUbo->bindBufferBase(0);
     mMaterialsUbo->bindBufferBase(1);
 
@@ -87,7 +88,8 @@ void BrightloomEngineApp::initContent() {
         }
     }
 
-    mStream = FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
+    mStream =
+        FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
     if (mSound) {
         FSOUND_Stream_Play(0, mStream);
         mSoundPlaying = true;

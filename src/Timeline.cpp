@@ -5,7 +5,9 @@
 
 bl::Scene scene;
 
-void BrightloomEngineApp::fillDefaultKeyframes() { bl::fillDefaultKeyframes(mDefaultKeyframes, mCurrentKeyframe); }
+void BrightloomEngineApp::fillDefaultKeyframes() {
+    bl::fillDefaultKeyframes(mDefaultKeyframes, mCurrentKeyframe);
+}
 
 void BrightloomEngineApp::loadTimeline(const std::string& name) {
     bl::loadTimelineFile(name + ".xml", scene, mKeyframes, mDefaultKeyframes, mCurrentKeyframe);

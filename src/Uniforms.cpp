@@ -2,7 +2,9 @@
 
 namespace {
 
-glm::vec2 pixelSize(const glm::vec2& size) { return glm::vec2(1.0f / size.x, 1.0f / size.y); }
+glm::vec2 pixelSize(const glm::vec2& size) {
+    return glm::vec2(1.0f / size.x, 1.0f / size.y);
+}
 
 // Sets sampler units on a batch's program, in the order given.
 void samplers(const kit::gl::BatchRef& batch, std::initializer_list<std::pair<const char*, int>> units) {
@@ -20,12 +22,23 @@ void BrightloomEngineApp::setUniforms() {
     const glm::vec2 windowPixels(kit::app::toPixels(points));
 
     // Sampler units and the scene or resolution inputs.
-    samplers(mDebugBatch, {{"uSamplerAlbedo", 0}, {"uSamplerMaterial", 1}, {"uSamplerNormal", 2},
-                           {"uSamplerDepth", 3}, {"uSamplerAo", 4}, {"uSamplerAccum", 5}, {"uSamplerRay", 6}});
+    samplers(mDebugBatch, {{"uSamplerAlbedo", 0},
+                           {"uSamplerMaterial", 1},
+                           {"uSamplerNormal", 2},
+                           {"uSamplerDepth", 3},
+                           {"uSamplerAo", 4},
+                           {"uSamplerAccum", 5},
+                           {"uSamplerRay", 6}});
     samplers(mEmissiveBatch, {{"uSamplerAlbedo", 0}, {"uSamplerMaterial", 1}});
-    samplers(mLightVolumeBatch, {{"uSamplerAlbedo", 0}, {"uSamplerMaterial", 1}, {"uSamplerNormal", 2},
-                                 {"uSamplerDepth", 4}, {"iChannel5", 5}, {"iChannel6", 6}, {"iChannel7", 7},
-                                 {"iChannel8", 8}, {"iChannel9", 9}});
+    samplers(mLightVolumeBatch, {{"uSamplerAlbedo", 0},
+                                 {"uSamplerMaterial", 1},
+                                 {"uSamplerNormal", 2},
+                                 {"uSamplerDepth", 4},
+                                 {"iChannel5", 5},
+                                 {"iChannel6", 6},
+                                 {"iChannel7", 7},
+                                 {"iChannel8", 8},
+                                 {"iChannel9", 9}});
     samplers(mLightShadowBatch, {{"uSampler", 0}, {"uSamplerDepth", 1}});
     samplers(mAoCompositeBatch, {{"uSampler", 0}, {"uSamplerAo", 1}});
     samplers(mHbaoBatch, {{"uSamplerDepth", 0}, {"uSamplerNormal", 1}});
@@ -87,8 +100,8 @@ void BrightloomEngineApp::setUniforms() {
         if (batch)
             batch->getGlslProg()->uniform("iResolution", resolution);
     };
-    for (const auto* batch : {&mHbaoBatch, &mHbaoBlurBatch, &mSaoBatch, &mSaoBlurBatch, &mSaoCszBatch,
-                              &mRayOccludeBatch})
+    for (const auto* batch :
+         {&mHbaoBatch, &mHbaoBlurBatch, &mSaoBatch, &mSaoBlurBatch, &mSaoCszBatch, &mRayOccludeBatch})
         resolutionOnly(*batch);
     if (mBloomCompositeBatch) {
         mBloomCompositeBatch->getGlslProg()->uniform("uPixel", pixelSize(a));

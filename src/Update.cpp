@@ -2,8 +2,8 @@
 
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
-#include "src/character/ModelScene.h"
 #include "src/KeyframeStatus.h"
+#include "src/character/ModelScene.h"
 
 namespace {
 constexpr int kStreamModeAccurate = 0x20000;
@@ -14,7 +14,8 @@ void BrightloomEngineApp::update() {
     if (mNextScene) {
         trackIndex = (trackIndex + 1) % int(trackNames.size());
         loadTimeline(trackNames[size_t(trackIndex)]);
-        mStream = FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
+        mStream =
+            FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
         if (mSound) {
             FSOUND_Stream_Play(0, mStream);
             mSoundPlaying = true;
@@ -28,7 +29,8 @@ void BrightloomEngineApp::update() {
 
     // 3. The shown character's animation time, from the previous frame's show time.
     if (mCharacterModel >= 1 && mCharacterModel <= 3 && mModelScenes[size_t(mCharacterModel)])
-        mModelScenes[size_t(mCharacterModel)]->setTimeSeconds((mAnimOffset / 1000.0f + mGlobalTime) * mAnimSpeed);
+        mModelScenes[size_t(mCharacterModel)]->setTimeSeconds((mAnimOffset / 1000.0f + mGlobalTime) *
+                                                              mAnimSpeed);
 
     // 4. Full screen.
     if (mFullScreen != isFullScreen()) {

@@ -33,7 +33,6 @@ std::map<int, EventFilter>& filters() {
 }
 int gNextFilterId = 1;
 
-
 // Like a fresh window: the viewport over the whole window and window matrices, origin top left.
 void resetWindowMatrices(glm::ivec2 pixels) {
     glViewport(0, 0, pixels.x, pixels.y);
@@ -68,7 +67,8 @@ char32_t typedCharacter(SDL_Keycode key, bool shift) {
 KeyEvent keyEventOf(const SDL_KeyboardEvent& key) {
     const SDL_Keymod mod = SDL_Keymod(key.keysym.mod);
     const bool shift = mod & KMOD_SHIFT;
-    return KeyEvent(key.keysym.sym, typedCharacter(key.keysym.sym, shift), shift, mod & KMOD_CTRL, mod & KMOD_ALT);
+    return KeyEvent(key.keysym.sym, typedCharacter(key.keysym.sym, shift), shift, mod & KMOD_CTRL,
+                    mod & KMOD_ALT);
 }
 
 } // namespace
@@ -86,7 +86,8 @@ AppBase::AppBase() {
     options.fullScreen = launch.settings.isFullScreen() && !launch.overrides.forceWindowed;
     mWindow = std::make_unique<GlWindow>(options);
     if (options.fullScreen)
-        SDL_SetWindowFullscreen(mWindow->sdlWindow(), sdlFullScreenFlag(launch.settings.getFullScreenOptions()));
+        SDL_SetWindowFullscreen(mWindow->sdlWindow(),
+                                sdlFullScreenFlag(launch.settings.getFullScreenOptions()));
     mStartCounter = SDL_GetPerformanceCounter();
     mLastSize = getWindowSize();
     sInstance = this;
@@ -116,7 +117,9 @@ void AppBase::setFullScreen(bool fullScreen, const FullScreenOptions& options) {
     SDL_SetWindowFullscreen(mWindow->sdlWindow(), fullScreen ? sdlFullScreenFlag(options) : 0);
 }
 
-glm::ivec2 AppBase::getWindowSize() const { return mWindow->sizeInPoints(); }
+glm::ivec2 AppBase::getWindowSize() const {
+    return mWindow->sizeInPoints();
+}
 
 float AppBase::getWindowAspectRatio() const {
     glm::ivec2 s = getWindowSize();
@@ -133,7 +136,9 @@ double AppBase::getElapsedSeconds() const {
     return double(SDL_GetPerformanceCounter() - mStartCounter) / double(SDL_GetPerformanceFrequency());
 }
 
-void AppBase::setVerticalSync(bool on) { mWindow->setVerticalSync(on); }
+void AppBase::setVerticalSync(bool on) {
+    mWindow->setVerticalSync(on);
+}
 
 Image AppBase::copyWindowSurface() const {
     glm::ivec2 size = mWindow->sizeInPixels();
@@ -207,8 +212,8 @@ void AppBase::dispatchEvent(const SDL_Event& event) {
         break;
     case SDL_MOUSEMOTION:
         if (event.motion.state)
-            mouseDrag(MouseEvent({event.motion.x, event.motion.y}, mMouseButtons ? mMouseButtons : MouseEvent::LEFT,
-                                 shift));
+            mouseDrag(MouseEvent({event.motion.x, event.motion.y},
+                                 mMouseButtons ? mMouseButtons : MouseEvent::LEFT, shift));
         else
             mouseMove(MouseEvent({event.motion.x, event.motion.y}, 0, shift));
         break;
@@ -278,8 +283,9 @@ int addEventFilter(EventFilter filter) {
     return gNextFilterId++;
 }
 
-void removeEventFilter(int id) { filters().erase(id); }
-
+void removeEventFilter(int id) {
+    filters().erase(id);
+}
 
 namespace detail {
 
@@ -291,7 +297,8 @@ std::string demangle(const char* name) {
     return result;
 }
 
-void setPendingLaunch(const Settings& settings, const RendererGl& renderer, const LaunchOverrides& overrides) {
+void setPendingLaunch(const Settings& settings, const RendererGl& renderer,
+                      const LaunchOverrides& overrides) {
     pending() = PendingLaunch{settings, renderer, overrides};
 }
 

@@ -27,11 +27,27 @@ struct RendererGl {
         int depthBits = 24;
         bool stencil = false;
         bool debug = false;
-        Options& version(int maj, int min) { major = maj; minor = min; return *this; }
-        Options& msaaSamples(int n) { msaa = n; return *this; }
-        Options& depthBufferDepth(int n) { depthBits = n; return *this; }
-        Options& stencilBuffer(bool on) { stencil = on; return *this; }
-        Options& debugContext(bool on) { debug = on; return *this; }
+        Options& version(int maj, int min) {
+            major = maj;
+            minor = min;
+            return *this;
+        }
+        Options& msaaSamples(int n) {
+            msaa = n;
+            return *this;
+        }
+        Options& depthBufferDepth(int n) {
+            depthBits = n;
+            return *this;
+        }
+        Options& stencilBuffer(bool on) {
+            stencil = on;
+            return *this;
+        }
+        Options& debugContext(bool on) {
+            debug = on;
+            return *this;
+        }
     };
     Options options;
     RendererGl() = default;
@@ -161,13 +177,13 @@ using EventFilter = std::function<bool(const SDL_Event&)>;
 int addEventFilter(EventFilter filter);
 void removeEventFilter(int id);
 
-
 namespace detail {
 // Settings and overrides for the window the next AppBase opens.
 void setPendingLaunch(const Settings& settings, const RendererGl& renderer, const LaunchOverrides& overrides);
 std::string demangle(const char* name);
-int launch(const std::string& title, const std::function<std::unique_ptr<AppBase>()>& create, const RendererGl& renderer,
-           const std::function<void(Settings*)>& prepareSettings, const LaunchOverrides& overrides);
+int launch(const std::string& title, const std::function<std::unique_ptr<AppBase>()>& create,
+           const RendererGl& renderer, const std::function<void(Settings*)>& prepareSettings,
+           const LaunchOverrides& overrides);
 } // namespace detail
 
 // Runs the application: settings callback, construction (window and context first), `setup`,

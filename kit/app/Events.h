@@ -10,7 +10,8 @@ class MouseEvent {
   public:
     enum Button { LEFT = 1, MIDDLE = 2, RIGHT = 4 };
     MouseEvent() = default;
-    MouseEvent(glm::ivec2 pos, int buttons, bool shift = false) : mPos(pos), mButtons(buttons), mShift(shift) {}
+    MouseEvent(glm::ivec2 pos, int buttons, bool shift = false)
+        : mPos(pos), mButtons(buttons), mShift(shift) {}
     glm::ivec2 getPos() const { return mPos; }
     int getX() const { return mPos.x; }
     int getY() const { return mPos.y; }

@@ -52,9 +52,13 @@ GlWindow::~GlWindow() {
         SDL_DestroyWindow(mWindow);
 }
 
-void GlWindow::makeCurrent() { SDL_GL_MakeCurrent(mWindow, mContext); }
+void GlWindow::makeCurrent() {
+    SDL_GL_MakeCurrent(mWindow, mContext);
+}
 
-void GlWindow::swap() { SDL_GL_SwapWindow(mWindow); }
+void GlWindow::swap() {
+    SDL_GL_SwapWindow(mWindow);
+}
 
 glm::ivec2 GlWindow::sizeInPoints() const {
     int w = 0, h = 0;
@@ -68,6 +72,8 @@ glm::ivec2 GlWindow::sizeInPixels() const {
     return {w, h};
 }
 
-void GlWindow::setVerticalSync(bool on) { SDL_GL_SetSwapInterval(on ? 1 : 0); }
+void GlWindow::setVerticalSync(bool on) {
+    SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
 
 } // namespace kit::app

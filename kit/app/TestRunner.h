@@ -45,8 +45,12 @@ class TestRunner {
         return drawn;
     }
 
-    void mouseDown(int x, int y, Uint8 button = SDL_BUTTON_LEFT) { mouseButton(SDL_MOUSEBUTTONDOWN, x, y, button); }
-    void mouseUp(int x, int y, Uint8 button = SDL_BUTTON_LEFT) { mouseButton(SDL_MOUSEBUTTONUP, x, y, button); }
+    void mouseDown(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+        mouseButton(SDL_MOUSEBUTTONDOWN, x, y, button);
+    }
+    void mouseUp(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+        mouseButton(SDL_MOUSEBUTTONUP, x, y, button);
+    }
     void mouseDrag(int x, int y) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;

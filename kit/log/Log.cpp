@@ -23,15 +23,22 @@ void removeSink(int id) {
     gSinks.erase(id);
 }
 
-void setConsoleEnabled(bool enabled) { gConsole = enabled; }
+void setConsoleEnabled(bool enabled) {
+    gConsole = enabled;
+}
 
 const char* levelName(Level level) {
     switch (level) {
-    case Level::Verbose: return "verbose";
-    case Level::Info: return "info";
-    case Level::Warning: return "warning";
-    case Level::Error: return "error";
-    case Level::Fatal: return "fatal";
+    case Level::Verbose:
+        return "verbose";
+    case Level::Info:
+        return "info";
+    case Level::Warning:
+        return "warning";
+    case Level::Error:
+        return "error";
+    case Level::Fatal:
+        return "fatal";
     }
     return "?";
 }
@@ -54,7 +61,9 @@ ScopedCapture::ScopedCapture() {
     mId = addSink([this](const Entry& e) { mEntries.push_back(e); });
 }
 
-ScopedCapture::~ScopedCapture() { removeSink(mId); }
+ScopedCapture::~ScopedCapture() {
+    removeSink(mId);
+}
 
 bool ScopedCapture::contains(const std::string& needle) const {
     for (auto& e : mEntries)

@@ -51,12 +51,11 @@ class ScopedCapture {
 
 } // namespace kit::log
 
-#define KIT_LOG_AT(lvl, expr)                                                                      \
-    do {                                                                                           \
-        std::ostringstream kit_log_stream_;                                                        \
-        kit_log_stream_ << expr;                                                                   \
-        ::kit::log::write(::kit::log::Metadata{lvl, __func__, __FILE__, __LINE__},                \
-                          kit_log_stream_.str());                                                  \
+#define KIT_LOG_AT(lvl, expr)                                                                                \
+    do {                                                                                                     \
+        std::ostringstream kit_log_stream_;                                                                  \
+        kit_log_stream_ << expr;                                                                             \
+        ::kit::log::write(::kit::log::Metadata{lvl, __func__, __FILE__, __LINE__}, kit_log_stream_.str());   \
     } while (0)
 
 #define KIT_LOG_I(expr) KIT_LOG_AT(::kit::log::Level::Info, expr)

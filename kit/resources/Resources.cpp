@@ -26,7 +26,9 @@ std::vector<Entry>& table() {
 }
 } // namespace
 
-void registerTable(const Entry* entries, size_t count) { table().assign(entries, entries + count); }
+void registerTable(const Entry* entries, size_t count) {
+    table().assign(entries, entries + count);
+}
 
 } // namespace kit::resources
 

@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 class ShowFolder {
   public:
     explicit ShowFolder(const std::vector<std::string>& omit = {}) {
-        mPath = fs::temp_directory_path() / ("brightloom-test-" + std::to_string(::getpid()) + "-" +
-                                             std::to_string(sCounter++));
+        mPath = fs::temp_directory_path() /
+                ("brightloom-test-" + std::to_string(::getpid()) + "-" + std::to_string(sCounter++));
         fs::remove_all(mPath);
         fs::create_directories(mPath);
         for (const auto& entry : fs::directory_iterator(BL_SHOW_DIR)) {

@@ -117,7 +117,8 @@ TEST_F(Buttons, QuitEndsTheLoopAfterTheCurrentFrame) {
 TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
     start({0.0f, 10.0f});
     runner->runFrames(2);
-    const std::string path = kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
+    const std::string path =
+        kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
     std::filesystem::remove(path);
     app->onScreenShot();
     ASSERT_TRUE(std::filesystem::exists(path));
@@ -135,7 +136,8 @@ TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
 TEST_F(Buttons, AScreenshotThatCannotBeWrittenIsReportedAndTheEditorGoesOn) {
     start({0.0f, 10.0f});
     runner->runFrames(1);
-    const std::string path = kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
+    const std::string path =
+        kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
     std::filesystem::remove_all(path);
     std::filesystem::create_directory(path); // a folder where the picture would go
     kit::log::ScopedCapture capture;

@@ -76,9 +76,16 @@ TEST(ControlPanel, KeysToggleSwitchesAndStepValuesWithinTheirRanges) {
         bool* variable;
     };
     const Toggle toggles[] = {
-        {"f", &app.mFullScreen},   {"s", &app.mSound},      {"o", &app.mAoView},         {"d", &app.mDebugView},
-        {"h", &app.mHighQuality},  {"v", &app.mLightVolume}, {"2", &app.mPassBloom},
-        {"5", &app.mPassFog},      {"7", &app.mPassRays},   {"8", &app.mPassShadows},
+        {"f", &app.mFullScreen},
+        {"s", &app.mSound},
+        {"o", &app.mAoView},
+        {"d", &app.mDebugView},
+        {"h", &app.mHighQuality},
+        {"v", &app.mLightVolume},
+        {"2", &app.mPassBloom},
+        {"5", &app.mPassFog},
+        {"7", &app.mPassRays},
+        {"8", &app.mPassShadows},
         {"L", &app.mCurrentKeyframe.mainLight},
     };
     for (const Toggle& t : toggles) {

@@ -42,8 +42,9 @@ TEST_F(Frame, TheLetterboxBandsAreBlackAndThePictureBetweenIsNot) {
 }
 
 TEST_F(Frame, EveryPassSwitchTurnsOffAndOnWithoutAGlError) {
-    bool* switches[] = {&app->mPassBloom, &app->mPassColor, &app->mPassDof, &app->mPassFog, &app->mPassFxaa,
-                        &app->mPassRays,  &app->mPassShadows, &app->mAoView, &app->mLightVolume, &app->mPassAoBlur};
+    bool* switches[] = {&app->mPassBloom,   &app->mPassColor, &app->mPassDof,     &app->mPassFog,
+                        &app->mPassFxaa,    &app->mPassRays,  &app->mPassShadows, &app->mAoView,
+                        &app->mLightVolume, &app->mPassAoBlur};
     while (glGetError() != GL_NO_ERROR) {
     }
     for (bool* s : switches) {

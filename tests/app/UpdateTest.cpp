@@ -32,7 +32,12 @@ TEST(Update, ARenderTargetSwitchRebuildsOnceAndASwitchBackWithinAFrameNever) {
         {"AO back to 2", [&] { app.mAoMode = 2; }, 1},
         {"quality off", [&] { app.mHighQuality = false; }, 1},
         {"rays off", [&] { app.mPassRays = false; }, 1},
-        {"switched and back", [&] { app.mPassRays = true; app.mPassRays = false; }, 0},
+        {"switched and back",
+         [&] {
+             app.mPassRays = true;
+             app.mPassRays = false;
+         },
+         0},
         {"nothing", [] {}, 0},
     };
     int seen = before;

@@ -58,7 +58,9 @@ struct LaunchCase {
     std::vector<std::string> expectedCalls;
 };
 
-void PrintTo(const LaunchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LaunchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AppLaunchTest : public ::testing::TestWithParam<LaunchCase> {};
 
@@ -79,16 +81,24 @@ TEST_P(AppLaunchTest, RunsSetUpStepsInOrderAndEndsAsRequested) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lifecycle, AppLaunchTest,
-    ::testing::Values(
-        LaunchCase{"runsFramesUntilQuit", false, false, 0,
-                   {"construct", "construct-end", "setup", "update", "draw", "update", "draw"}},
-        LaunchCase{"quitDuringSetUpStillRunsSetupButNoFrame", true, false, 0,
-                   {"construct", "construct-end", "setup"}},
-        LaunchCase{"exceptionLeavingSetupIsLoggedAndFails", false, true, 1,
-                   {"construct", "construct-end", "setup"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lifecycle, AppLaunchTest,
+                         ::testing::Values(LaunchCase{"runsFramesUntilQuit",
+                                                      false,
+                                                      false,
+                                                      0,
+                                                      {"construct", "construct-end", "setup", "update",
+                                                       "draw", "update", "draw"}},
+                                           LaunchCase{"quitDuringSetUpStillRunsSetupButNoFrame",
+                                                      true,
+                                                      false,
+                                                      0,
+                                                      {"construct", "construct-end", "setup"}},
+                                           LaunchCase{"exceptionLeavingSetupIsLoggedAndFails",
+                                                      false,
+                                                      true,
+                                                      1,
+                                                      {"construct", "construct-end", "setup"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AppSettings, QuitRequestedBySettingsCreatesNoApplication) {
     gCalls.clear();

@@ -1,8 +1,8 @@
 #include <cmath>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 
 #include "src/CubeField.h"
 

@@ -58,7 +58,8 @@ TEST(LightOrbit, OnlyLightsOneToNMinusOneMoveAndNeverDropBelowTheFloor) {
             const float angle = c.t0 + float(i - 1) * 6.2831853f / float(c.numLights);
             EXPECT_NEAR(lights[i].position.x, (std::cos(angle) - 2.0f) * 3.5f, 1e-4f);
             EXPECT_NEAR(lights[i].position.z, std::sin(angle) * 3.5f, 1e-4f);
-            EXPECT_NEAR(lights[i].position.y, 0.1f + std::fabs(2.0f * std::sin(3.14159265f * c.t0 + angle)), 1e-4f);
+            EXPECT_NEAR(lights[i].position.y, 0.1f + std::fabs(2.0f * std::sin(3.14159265f * c.t0 + angle)),
+                        1e-4f);
             EXPECT_GE(lights[i].position.y, 0.1f);
         }
     }

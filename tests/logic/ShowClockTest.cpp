@@ -8,7 +8,9 @@ struct Clock {
     float lengthMs = 0, progress = 0, time = 0;
     bool next = false;
     int advances = 0;
-    void advance(int length, int position) { advanceShowClock(length, position, lengthMs, progress, time, next, advances); }
+    void advance(int length, int position) {
+        advanceShowClock(length, position, lengthMs, progress, time, next, advances);
+    }
 };
 
 TEST(ShowClock, ReadsTimeAndProgressFromTheStream) {

@@ -20,9 +20,9 @@ struct Shot {
     glm::vec3 camPos, camTarget;
     int type, type2;
     bool mainLight;
-    int female;     // room mesh 1..5, 0 hides
-    int cubeField;  // motion pattern 1..3, 0 hides
-    int character;  // 1..3, 0 hides
+    int female;    // room mesh 1..5, 0 hides
+    int cubeField; // motion pattern 1..3, 0 hides
+    int character; // 1..3, 0 hides
     Kind object0 = Kind::RoomMesh;
 };
 
@@ -106,37 +106,35 @@ void write(const std::string& path, const std::vector<Shot>& shots) {
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : ".";
     // start: about 75 s. The room, the characters and the first eight scene shaders.
-    write(folder + "/start.xml",
-          {
-              {0.0f, {0, 1, 9}, {0, 0.5f, 0}, 1, 12, false, 1, 0, 1},
-              {6.0f, {4, 2, 7}, {0, 0.5f, 0}, 1, 12, true, 1, 0, 1},
-              {12.0f, {-5, 3, 5}, {0, 1, 0}, 0, 12, true, 2, 1, 2},
-              {18.0f, {0, 6, 6}, {0, 0, 0}, 2, 12, false, 3, 1, 3},
-              {24.0f, {6, 1, -4}, {0, 1, 0}, 3, 13, true, 4, 2, 1},
-              {30.0f, {2, 1.5f, 8}, {0, 1, 0}, 4, 12, false, 5, 2, 2},
-              {36.0f, {-3, 2, 7}, {0, 1, 0}, 5, 12, true, 1, 3, 3},
-              {42.0f, {0, 4, 10}, {0, 0, 0}, 6, 13, true, 2, 3, 1},
-              {48.0f, {5, 2, 5}, {0, 1, 0}, 7, 12, false, 3, 1, 2},
-              {54.0f, {0, 1, 8}, {0, 1, 0}, 1, 12, true, 1, 0, 3},
-              {62.0f, {-6, 3, 2}, {0, 1, 0}, 0, 12, true, 4, 2, 1},
-              {70.0f, {0, 1, 9}, {0, 0.5f, 0}, 1, 12, false, 1, 0, 1},
-          });
+    write(folder + "/start.xml", {
+                                     {0.0f, {0, 1, 9}, {0, 0.5f, 0}, 1, 12, false, 1, 0, 1},
+                                     {6.0f, {4, 2, 7}, {0, 0.5f, 0}, 1, 12, true, 1, 0, 1},
+                                     {12.0f, {-5, 3, 5}, {0, 1, 0}, 0, 12, true, 2, 1, 2},
+                                     {18.0f, {0, 6, 6}, {0, 0, 0}, 2, 12, false, 3, 1, 3},
+                                     {24.0f, {6, 1, -4}, {0, 1, 0}, 3, 13, true, 4, 2, 1},
+                                     {30.0f, {2, 1.5f, 8}, {0, 1, 0}, 4, 12, false, 5, 2, 2},
+                                     {36.0f, {-3, 2, 7}, {0, 1, 0}, 5, 12, true, 1, 3, 3},
+                                     {42.0f, {0, 4, 10}, {0, 0, 0}, 6, 13, true, 2, 3, 1},
+                                     {48.0f, {5, 2, 5}, {0, 1, 0}, 7, 12, false, 3, 1, 2},
+                                     {54.0f, {0, 1, 8}, {0, 1, 0}, 1, 12, true, 1, 0, 3},
+                                     {62.0f, {-6, 3, 2}, {0, 1, 0}, 0, 12, true, 4, 2, 1},
+                                     {70.0f, {0, 1, 9}, {0, 0.5f, 0}, 1, 12, false, 1, 0, 1},
+                                 });
     // sag: about 90 s. The spinning cube, the cube-field patterns and the other scene shaders.
-    write(folder + "/sag.xml",
-          {
-              {0.0f, {0, 2, 9}, {0, 1, 0}, 8, 12, true, 1, 1, 1, Kind::SpinningCube},
-              {6.0f, {5, 3, 6}, {0, 1, 0}, 9, 12, true, 2, 2, 2},
-              {12.0f, {-4, 2, 7}, {0, 1, 0}, 10, 13, false, 3, 3, 3},
-              {18.0f, {0, 5, 8}, {0, 0, 0}, 11, 12, true, 1, 1, 1, Kind::SpinningCube},
-              {24.0f, {6, 2, 3}, {0, 1, 0}, 12, 12, false, 4, 2, 2},
-              {30.0f, {-2, 1, 9}, {0, 1, 0}, 13, 12, true, 5, 3, 3},
-              {36.0f, {3, 3, 7}, {0, 1, 0}, 14, 13, true, 1, 1, 1},
-              {44.0f, {0, 2, 10}, {0, 1, 0}, 8, 12, false, 2, 2, 2, Kind::SpinningCube},
-              {52.0f, {-5, 4, 4}, {0, 0, 0}, 9, 12, true, 3, 3, 3},
-              {60.0f, {4, 1, 8}, {0, 1, 0}, 10, 12, true, 4, 1, 1},
-              {68.0f, {0, 6, 6}, {0, 0, 0}, 11, 13, false, 5, 2, 2},
-              {76.0f, {-3, 2, 8}, {0, 1, 0}, 12, 12, true, 1, 3, 3},
-              {84.0f, {0, 2, 9}, {0, 1, 0}, 13, 12, true, 1, 1, 1, Kind::SpinningCube},
-          });
+    write(folder + "/sag.xml", {
+                                   {0.0f, {0, 2, 9}, {0, 1, 0}, 8, 12, true, 1, 1, 1, Kind::SpinningCube},
+                                   {6.0f, {5, 3, 6}, {0, 1, 0}, 9, 12, true, 2, 2, 2},
+                                   {12.0f, {-4, 2, 7}, {0, 1, 0}, 10, 13, false, 3, 3, 3},
+                                   {18.0f, {0, 5, 8}, {0, 0, 0}, 11, 12, true, 1, 1, 1, Kind::SpinningCube},
+                                   {24.0f, {6, 2, 3}, {0, 1, 0}, 12, 12, false, 4, 2, 2},
+                                   {30.0f, {-2, 1, 9}, {0, 1, 0}, 13, 12, true, 5, 3, 3},
+                                   {36.0f, {3, 3, 7}, {0, 1, 0}, 14, 13, true, 1, 1, 1},
+                                   {44.0f, {0, 2, 10}, {0, 1, 0}, 8, 12, false, 2, 2, 2, Kind::SpinningCube},
+                                   {52.0f, {-5, 4, 4}, {0, 0, 0}, 9, 12, true, 3, 3, 3},
+                                   {60.0f, {4, 1, 8}, {0, 1, 0}, 10, 12, true, 4, 1, 1},
+                                   {68.0f, {0, 6, 6}, {0, 0, 0}, 11, 13, false, 5, 2, 2},
+                                   {76.0f, {-3, 2, 8}, {0, 1, 0}, 12, 12, true, 1, 3, 3},
+                                   {84.0f, {0, 2, 9}, {0, 1, 0}, 13, 12, true, 1, 1, 1, Kind::SpinningCube},
+                               });
     return 0;
 }
