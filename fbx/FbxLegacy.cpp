@@ -70,8 +70,9 @@ std::string str(const FbxRecord* r, size_t i = 0) {
 
 struct LegacyObject {
     int64_t id;
-    std::string family; // the 7.x record name: Model, Geometry, Deformer, Material, ...
-    std::string cls;    // the class in the object's name: Model, Deformer, SubDeformer, ...
+    std::string family;      // the 7.x record name: Model, Geometry, Deformer, Material, ...
+    std::string cls;         // the class in the object's name: Model, Deformer, SubDeformer, ...
+    const FbxRecord* source; // the object's 6.x record
 };
 
 class LegacyTranslator {
@@ -79,6 +80,7 @@ class LegacyTranslator {
     explicit LegacyTranslator(FbxDocumentTree& tree) : mTree(tree), mMake(tree) {}
 
     void run() {
+        mTree.binary = true; // what is made here is in the binary form
         std::vector<FbxRecord> old = std::move(mTree.root.children);
         mTree.root.children.clear();
         const FbxRecord *objects = nullptr, *connections = nullptr, *takes = nullptr;
@@ -129,9 +131,11 @@ class LegacyTranslator {
         return it == mByName.end() ? nullptr : &it->second;
     }
 
-    int64_t remember(const std::string& family, const std::string& cls, const std::string& name) {
+    int64_t remember(const FbxRecord& source, const std::string& family, const std::string& cls,
+                     const std::string& name) {
         const int64_t id = mMake.newId();
-        mByName.emplace(key(cls, name), LegacyObject{id, family, cls}); // the first of a name keeps it
+        mByName.emplace(key(cls, name),
+                        LegacyObject{id, family, cls, &source}); // the first of a name keeps it
         return id;
     }
 
@@ -207,7 +211,7 @@ class LegacyTranslator {
         if (family != "Deformer" && family != "Material" && family != "Texture" && family != "Video" &&
             family != "Geometry" && family != "Cache")
             return; // scene info, poses and the like carry nothing the scene uses
-        const int64_t id = remember(family, cls, name);
+        const int64_t id = remember(r, family, cls, name);
         FbxRecord o = FbxTreeMaker::record(
             r.name, {FbxTreeMaker::integer(id), mMake.objectName(name, cls), mMake.text(str(&r, 1))});
         for (const FbxRecord& c : r.children)
@@ -216,7 +220,7 @@ class LegacyTranslator {
     }
 
     void model(const FbxRecord& r, const std::string& name) {
-        const int64_t id = remember("Model", "Model", name);
+        const int64_t id = remember(r, "Model", "Model", name);
         const std::string sub = str(&r, 1);
         mObjects.push_back(FbxTreeMaker::record(
             "Model", {FbxTreeMaker::integer(id), mMake.objectName(name, "Model"), mMake.text(sub)},
@@ -341,42 +345,56 @@ class LegacyTranslator {
                         if (trs.name != "Channel")
                             continue;
                         if (part == "T")
-                            animate(trs, target->id, "Lcl Translation", layer);
+                            animate(trs, *target, "Lcl Translation", layer);
                         else if (part == "R")
-                            animate(trs, target->id, "Lcl Rotation", layer);
+                            animate(trs, *target, "Lcl Rotation", layer);
                         else if (part == "S")
-                            animate(trs, target->id, "Lcl Scaling", layer);
+                            animate(trs, *target, "Lcl Scaling", layer);
                     }
                 } else {
-                    animate(channel, target->id, property, layer);
+                    animate(channel, *target, property, layer);
                 }
             }
         }
     }
 
-    // A channel with keys or with component channels (X, Y, Z) becomes a curve node on the property.
-    void animate(const FbxRecord& channel, int64_t target, const std::string& property, int64_t layer) {
-        std::vector<const FbxRecord*> components;
-        for (const FbxRecord& c : channel.children)
-            if (c.name == "Channel")
-                components.push_back(&c);
-        const bool compound = !components.empty();
-        if (!compound)
-            components.push_back(&channel);
+    // A channel with keys, or with component channels that have keys, becomes a curve node on the
+    // property. A node's transform always gets its X, Y and Z, in that order.
+    void animate(const FbxRecord& channel, const LegacyObject& target, const std::string& property,
+                 int64_t layer) {
+        std::vector<std::pair<std::string, const FbxRecord*>>
+            components; // name, channel (null: not in the file)
+        if (property.rfind("Lcl ", 0) == 0) {
+            for (const char* axis : {"X", "Y", "Z"}) {
+                const FbxRecord* found = nullptr;
+                for (const FbxRecord& c : channel.children)
+                    if (!found && c.name == "Channel" && str(&c) == axis)
+                        found = &c;
+                components.emplace_back(axis, found);
+            }
+        } else {
+            for (const FbxRecord& c : channel.children)
+                if (c.name == "Channel")
+                    components.emplace_back(str(&c), &c);
+            if (components.empty())
+                components.emplace_back(property, &channel);
+        }
         bool keyed = false;
-        for (const FbxRecord* c : components)
-            keyed = keyed || hasKeys(*c);
+        for (const auto& component : components)
+            keyed = keyed || (component.second && hasKeys(*component.second));
         if (!keyed)
             return;
         const int64_t node = mMake.newId();
         FbxRecord p70 = FbxTreeMaker::record("Properties70", {});
         std::vector<std::pair<int64_t, std::string>> curves;
-        for (const FbxRecord* c : components) {
-            const std::string component = "d|" + (compound ? str(c) : property);
-            const FbxRecord* d = c->find("Default");
-            p70.children.push_back(
-                mMake.numberProperty(component, d && !d->values.empty() ? d->values[0].asDouble() : 0.0));
-            if (hasKeys(*c))
+        for (size_t k = 0; k < components.size(); ++k) {
+            const auto& [name, c] = components[k];
+            const std::string component = "d|" + name;
+            const FbxRecord* d = c ? c->find("Default") : nullptr;
+            const double value =
+                d && !d->values.empty() ? d->values[0].asDouble() : staticValue(target, property, k);
+            p70.children.push_back(mMake.numberProperty(component, value));
+            if (c && hasKeys(*c))
                 curves.emplace_back(curve(*c, property), component);
         }
         mObjects.push_back(FbxTreeMaker::record(
@@ -384,9 +402,20 @@ class LegacyTranslator {
             {FbxTreeMaker::integer(node), mMake.objectName(str(&channel), "AnimCurveNode"), mMake.text("")},
             {std::move(p70)}));
         mConnections.push_back(mMake.connection("OO", node, layer));
-        mConnections.push_back(mMake.connection("OP", node, target, property));
+        mConnections.push_back(mMake.connection("OP", node, target.id, property));
         for (const auto& [id, component] : curves)
             mConnections.push_back(mMake.connection("OP", id, node, component));
+    }
+
+    // Component k of the object's own value of a property.
+    static double staticValue(const LegacyObject& target, const std::string& property, size_t k) {
+        double value = property == "Lcl Scaling" ? 1.0 : 0.0;
+        if (const FbxRecord* p60 = target.source->find("Properties60"))
+            for (const FbxRecord& p : p60->children)
+                if (p.name == "Property" && p.values.size() > 3 + k && p.values[3 + k].isNumber() &&
+                    p.values[0].asString() == property)
+                    value = p.values[3 + k].asDouble();
+        return value;
     }
 
     static bool hasKeys(const FbxRecord& channel) {

@@ -59,7 +59,9 @@ struct FbxDocumentTree {
     std::deque<std::string> made; // names, strings and arrays made after parsing; records point into them too
     FbxRecord root;            // children = top-level records
     int version = 0;           // 6000 ... 7700
-    bool binary = true;        // object names are "Name\0\1Class" (binary) or "Class::Name" (text)
+    // Object names "Name\0\1Class" and key data as stored (binary files, and older files once rewritten),
+    // or "Class::Name" and key data as printed (text files).
+    bool binary = true;
 };
 
 bool FbxIsBinary(const char* data, size_t size);
