@@ -203,6 +203,14 @@ class Builder {
             d->integer64 = true;
     }
 
+    static bool mentions(const FbxRecord* p70, std::string_view property) {
+        if (p70)
+            for (const FbxRecord& p : p70->children)
+                if (!p.values.empty() && p.values[0].view() == property)
+                    return true;
+        return false;
+    }
+
     static void applyProperties(FbxObject* obj, const FbxRecord* p70) {
         if (!p70)
             return;
@@ -293,8 +301,15 @@ class Builder {
             fail("object '" + name + "' has the id 0 that belongs to the root node");
         if (!mById.emplace(id, obj).second)
             fail("two objects share the id " + std::to_string(id));
-        applyProperties(obj, templateFor(family, cls));
-        applyProperties(obj, r.find("Properties70"));
+        const FbxRecord* own = r.find("Properties70");
+        const FbxRecord* defaults = templateFor(family, cls);
+        applyProperties(obj, defaults);
+        applyProperties(obj, own);
+        // A file that never mentions RotationActive was written by a tool that always applies the
+        // rotation order and pre/post rotation.
+        if (auto* node = dynamic_cast<FbxNode*>(obj))
+            if (!mentions(own, "RotationActive") && !mentions(defaults, "RotationActive"))
+                node->RotationActive.Set(true);
         if (auto* mesh = dynamic_cast<FbxMesh*>(obj))
             readMesh(*mesh, r);
         else if (auto* shape = dynamic_cast<FbxShape*>(obj))
@@ -309,7 +324,15 @@ class Builder {
             readCurve(*curve, r);
         else if (auto* tex = dynamic_cast<FbxFileTexture*>(obj))
             readTexture(*tex, r);
-        else if (auto* vc = dynamic_cast<FbxVertexCacheDeformer*>(obj)) {
+        else if (auto* cache = dynamic_cast<FbxCache*>(obj)) {
+            // Names this reader's own writer once used.
+            for (auto [old, now] : {std::pair<const char*, FbxPropertyT<FbxString>*>{"CacheFile", &cache->CacheFile},
+                                    {"CacheFileAbsolutePath", &cache->CacheFileAbsolutePath}}) {
+                FbxProperty legacy = cache->FindProperty(old);
+                if (legacy.IsValid() && now->Get().IsEmpty())
+                    now->Set(legacy.Get<FbxString>());
+            }
+        } else if (auto* vc = dynamic_cast<FbxVertexCacheDeformer*>(obj)) {
             FbxProperty legacy = vc->FindProperty("Channel");
             if (legacy.IsValid() && vc->Channel.Get().IsEmpty())
                 vc->Channel.Set(legacy.Get<FbxString>());
@@ -414,7 +437,25 @@ class Builder {
         }
     }
 
+    // A layer element without a single value (an empty UV set, the normals of a mesh without faces)
+    // carries nothing: writers emit such records, and they are dropped.
+    static bool holdsNothing(const FbxRecord& r, const char* data, const char* index) {
+        auto empty = [](const FbxRecord* a) { return !a || a->values.empty() || (a->values[0].isArray() && a->values[0].count == 0); };
+        return empty(r.find(data)) && empty(r.find(index));
+    }
+
     void readLayerElement(FbxMesh& mesh, const FbxRecord& r) {
+        static const std::pair<const char*, std::pair<const char*, const char*>> kData[] = {
+            {"LayerElementNormal", {"Normals", "NormalsIndex"}},
+            {"LayerElementBinormal", {"Binormals", "BinormalsIndex"}},
+            {"LayerElementTangent", {"Tangents", "TangentsIndex"}},
+            {"LayerElementUV", {"UV", "UVIndex"}},
+            {"LayerElementColor", {"Colors", "ColorIndex"}},
+            {"LayerElementSmoothing", {"Smoothing", "SmoothingIndex"}},
+            {"LayerElementMaterial", {"Materials", "Materials"}}};
+        for (const auto& [name, arrays] : kData)
+            if (r.name == name && holdsNothing(r, arrays.first, arrays.second))
+                return;
         auto vec4 = [](FbxVector4& out, const double* p) { out = FbxVector4(p[0], p[1], p[2], 1.0); };
         if (r.name == "LayerElementNormal")
             readTyped(mesh, mesh.CreateElementNormal(), r, "Normals", "NormalsIndex", 3, vec4);
@@ -553,17 +594,19 @@ class Builder {
         if (mTree.binary) {
             array(r.find("KeyAttrDataFloat"), data);
         } else {
-            // Text files print the packed weights (slots 2 and 3) as the integer of their bit pattern.
+            // Text files from 7200 on print every slot as the integer of the float's bit pattern;
+            // older ones print numbers, the packed weights included (taken bit for bit as floats).
             std::vector<double> text;
             array(r.find("KeyAttrDataFloat"), text);
             data.resize(text.size());
             for (size_t i = 0; i < text.size(); ++i) {
-                if (i % 4 >= 2) {
-                    double v = text[i];
-                    uint32_t bits = v >= 0 && v < 4294967296.0 ? static_cast<uint32_t>(v) : 0u;
+                const double v = text[i];
+                if (mTree.version >= 7200 && v == std::floor(v) && v >= -2147483648.0 && v < 4294967296.0) {
+                    const uint32_t bits = v < 0 ? static_cast<uint32_t>(static_cast<int32_t>(v))
+                                                : static_cast<uint32_t>(v);
                     std::memcpy(&data[i], &bits, 4);
                 } else {
-                    data[i] = static_cast<float>(text[i]);
+                    data[i] = static_cast<float>(v);
                 }
             }
         }

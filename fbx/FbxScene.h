@@ -439,7 +439,8 @@ class FbxCache : public FbxObject {
     int GetChannelCount();
     bool GetChannelName(int channel, FbxString& name);
     bool GetChannelIndex(const char* name, int& index);
-    // Maya cache: the samples of a channel at a time. Point cache: the samples of a frame.
+    // Maya cache: the samples of a channel at a time. Point cache: the sample that holds a frame of the
+    // scene (from the cache's start frame on, one sample per sample-rate frames).
     bool Read(int channel, FbxTime time, double* buffer, unsigned int pointCount);
     bool Read(unsigned int frame, double* buffer, unsigned int pointCount);
     FbxPropertyT<FbxString> CacheFile;
