@@ -37,7 +37,7 @@ void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
         const double w = layer->Weight.Get() / 100.0;
         for (unsigned c = 0; c < n; ++c) {
             FbxAnimCurve* curve = node->GetCurve(c);
-            double v = curve ? curve->Evaluate(t) : node->GetChannelValue(c, out[c]);
+            double v = curve ? curve->evaluateDouble(t) : node->GetChannelValue(c, out[c]);
             if (first)
                 out[c] = v;
             else if (layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive)

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <unordered_map>
 
@@ -88,6 +89,80 @@ FbxNodeAttribute::EType attributeTypeOf(const std::string& s) {
         if (s == e.first)
             return e.second;
     return FbxNodeAttribute::eUnknown;
+}
+
+// Keys with automatic tangents (Auto without User or TCB) store a bias, not slopes: their slopes come
+// from the neighbouring keys, computed as the authoring tools do. The left slope of key j is kept by
+// key j - 1 (its next-left slot), where the file also keeps key j's left bias.
+void solveAutoTangents(std::vector<FbxAnimCurveKey>& keys) {
+    using Def = FbxAnimCurveDef;
+    auto isAuto = [](int f) {
+        return (f & Def::eInterpolationCubic) && (f & Def::eTangentAuto) && !(f & (Def::eTangentUser | Def::eTangentTCB));
+    };
+    auto seconds = [](const FbxAnimCurveKey& k) { return static_cast<double>(k.time.Get()) / FbxTime::kSecond; };
+    auto weight = [](const FbxAnimCurveKey& k, bool right) {
+        uint32_t packed;
+        std::memcpy(&packed, &k.data[2], 4);
+        const int flag = right ? Def::eWeightedRight : Def::eWeightedNextLeft;
+        return (k.flags & flag) ? (right ? packed & 0xFFFF : packed >> 16) / 10000.0 : 1.0 / 3.0;
+    };
+    const size_t n = keys.size();
+    for (size_t j = 0; j < n; ++j) {
+        FbxAnimCurveKey& key = keys[j];
+        if (!isAuto(key.flags))
+            continue;
+        const double v = key.value, t = seconds(key);
+        double left = 0, right = 0;
+        if (n > 1 && (j == 0 || j + 1 == n)) {
+            const FbxAnimCurveKey& other = keys[j == 0 ? 1 : j - 1];
+            const double dt = t - seconds(other);
+            left = right = dt != 0 ? (v - other.value) / dt : 0.0;
+            if (key.flags & 0x4000) // progressive clamp: flat at the ends
+                left = right = 0;
+        } else if (n > 1) {
+            const FbxAnimCurveKey &prev = keys[j - 1], &next = keys[j + 1];
+            const double tp = seconds(prev), tn = seconds(next), vp = prev.value, vn = next.value;
+            const double sl = t > tp ? (v - vp) / (t - tp) : 0.0, sr = tn > t ? (vn - v) / (tn - t) : 0.0;
+            double s = tn > tp ? (vn - vp) / (tn - tp) : 0.0;
+            if (!(key.flags & Def::eTangentGenericTimeIndependent)) {
+                const double d = tn > tp ? (t - tp) / (tn - tp) : 0.5;
+                s = 0.5 * s + 0.5 * (sl * (1 - d) + sr * d);
+            }
+            auto biased = [&](double bias) {
+                const double amount = std::fabs(bias) / 100.0, towards = bias > 0 ? sr : sl;
+                double out = s + (towards - s) * std::min(amount, 5.0);
+                if (amount > 5.0)
+                    out += (bias > 0 ? 1 : -1) * (amount - 5.0) * (amount - 5.0) * 40.0;
+                return out;
+            };
+            const double rightBias = key.data[0], leftBias = prev.data[1];
+            if (std::fabs(rightBias + leftBias) <= 1e-4)
+                left = right = biased(rightBias);
+            else
+                left = biased(-leftBias), right = biased(rightBias);
+            if ((key.flags & Def::eTangentGenericClamp) && (v == vp || v == vn))
+                left = right = 0;
+            if (key.flags & 0x4000) {
+                // Each handle stays between the key's value and the neighbouring key's value.
+                auto limit = [](double slope, double reach, double rise) {
+                    if (reach <= 0 || slope * rise <= 0)
+                        return 0.0;
+                    const double most = std::fabs(rise) / reach;
+                    return std::fabs(slope) > most ? (slope > 0 ? most : -most) : slope;
+                };
+                auto both = [&](double slope) {
+                    const double r = limit(slope, weight(key, true) * (tn - t), vn - v),
+                                 l = limit(slope, weight(prev, false) * (t - tp), v - vp);
+                    return std::fabs(r) < std::fabs(l) ? r : l;
+                };
+                right = both(right);
+                left = both(left);
+            }
+        }
+        key.data[0] = static_cast<float>(right);
+        if (j > 0)
+            keys[j - 1].data[1] = static_cast<float>(left);
+    }
 }
 
 struct PendingShape {
@@ -573,6 +648,28 @@ class Builder {
         tex.SetRelativeFileName(str(rel).c_str());
     }
 
+    // `Type` is a letter: C constant, R repeat, A repeat relative, M mirror, K keep slope.
+    static void readExtrapolation(const FbxRecord* r, FbxAnimCurve& curve, bool pre) {
+        const FbxValue* type = r && r->find("Type") ? r->find("Type")->value(0) : nullptr;
+        if (!type)
+            return;
+        const char letter = type->type == 'N' ? static_cast<char>(type->i)
+                            : (type->type == 'C' || type->type == 'S') && type->size > 0 ? type->data[0]
+                                                                     : 0;
+        FbxAnimCurve::EExtrapolationType mode = letter == 'R'   ? FbxAnimCurve::eRepetition
+                                                : letter == 'A' ? FbxAnimCurve::eRelativeRepetition
+                                                : letter == 'M' ? FbxAnimCurve::eMirrorRepetition
+                                                : letter == 'K' ? FbxAnimCurve::eKeepSlope
+                                                                : FbxAnimCurve::eConstant;
+        const FbxValue* count = r->find("Repetition") ? r->find("Repetition")->value(0) : nullptr;
+        const int64_t n = count && count->isNumber() ? count->asInt() : -1;
+        const int repetitions = n < 0 || n > std::numeric_limits<int>::max() ? -1 : static_cast<int>(n);
+        if (pre)
+            curve.SetPreExtrapolation(mode), curve.SetPreExtrapolationCount(repetitions);
+        else
+            curve.SetPostExtrapolation(mode), curve.SetPostExtrapolationCount(repetitions);
+    }
+
     void readCurve(FbxAnimCurve& curve, const FbxRecord& r) {
         if (const FbxRecord* d = r.find("Default"))
             if (!d->values.empty())
@@ -610,6 +707,8 @@ class Builder {
                 }
             }
         }
+        readExtrapolation(r.find("Pre-Extrapolation"), curve, true);
+        readExtrapolation(r.find("Post-Extrapolation"), curve, false);
         array(r.find("KeyAttrRefCount"), refs);
         if (data.size() != 4 * flags.size() || refs.size() != flags.size())
             fail("animation curve key attributes are inconsistent (" + std::to_string(flags.size()) +
@@ -636,6 +735,7 @@ class Builder {
             if (i > 0 && keys[i].time < keys[i - 1].time)
                 fail("animation curve key times are not in order");
         }
+        solveAutoTangents(keys);
     }
 
     FbxObject* object(int64_t id) {

@@ -123,9 +123,11 @@ struct BinaryParser {
             v.i = rd<int16_t>(base + pos);
             pos += 2;
             break;
-        case 'C':
+        case 'C': // a flag, or a letter (the byte stays readable as one character)
             need(pos, 1, limit, "value");
             v.i = static_cast<uint8_t>(base[pos]) != 0;
+            v.data = base + pos;
+            v.size = 1;
             pos += 1;
             break;
         case 'Z': // a byte (audio clip records)

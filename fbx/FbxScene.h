@@ -679,6 +679,23 @@ class FbxAnimCurve : public FbxObject {
     float Evaluate(FbxTime time, int* lastIndex = nullptr) const;
     double evaluateDouble(FbxTime time) const;
     bool GetTimeInterval(FbxTimeSpan& span) const;
+    // How the curve goes on before its first and after its last key; a count of repetitions below 0
+    // repeats without end, after the repetitions the curve holds the value it reached.
+    enum EExtrapolationType {
+        eConstant = 1,
+        eRepetition = 2,
+        eMirrorRepetition = 3,
+        eKeepSlope = 4,
+        eRelativeRepetition = 5
+    };
+    void SetPreExtrapolation(EExtrapolationType t) { mPre.type = t; }
+    EExtrapolationType GetPreExtrapolation() const { return mPre.type; }
+    void SetPreExtrapolationCount(int n) { mPre.count = n; }
+    int GetPreExtrapolationCount() const { return mPre.count; }
+    void SetPostExtrapolation(EExtrapolationType t) { mPost.type = t; }
+    EExtrapolationType GetPostExtrapolation() const { return mPost.type; }
+    void SetPostExtrapolationCount(int n) { mPost.count = n; }
+    int GetPostExtrapolationCount() const { return mPost.count; }
     void SetDefaultValue(double v) {
         FbxNoteChange();
         mDefault = v;
@@ -690,8 +707,15 @@ class FbxAnimCurve : public FbxObject {
     }
 
   private:
+    struct Extrapolation {
+        EExtrapolationType type = eConstant;
+        int count = -1;
+    };
+    double interpolate(FbxTime time) const;
+    double extrapolate(FbxTime time) const;
     std::vector<FbxAnimCurveKey> mKeys;
     double mDefault = 0;
+    Extrapolation mPre, mPost;
 };
 
 class FbxAnimCurveNode : public FbxObject {

@@ -259,8 +259,7 @@ FbxScene* importPlain(FbxManager* manager, const fs::path& file, std::string& er
 
 struct Sample {
     std::string node, property;
-    double seconds, expected, tolerance;
-    int frame;
+    double seconds, expected, tolerance, frame;
 };
 
 std::map<std::string, std::vector<Sample>> readSamples() {
@@ -275,7 +274,7 @@ std::map<std::string, std::vector<Sample>> readSamples() {
             f.push_back(cell);
         if (f.size() < 8)
             continue;
-        out[f[0]].push_back({f[1], f[2], std::stod(f[5]), std::stod(f[6]), std::stod(f[7]), std::stoi(f[3])});
+        out[f[0]].push_back({f[1], f[2], std::stod(f[5]), std::stod(f[6]), std::stod(f[7]), std::stod(f[3])});
     }
     return out;
 }
