@@ -147,7 +147,8 @@ static FbxAMatrix childGlobal(FbxNode* node, FbxNode* parent, const FbxAMatrix& 
         const FbxAMatrix T = FbxTranslationMatrix(L.GetT());
         const FbxVector4 ps = parent->EvaluateLocalScaling(t);
         auto inverse = [](double v) { return v != 0 ? 1.0 / v : 0.0; };
-        const FbxAMatrix PLSInv = FbxScalingMatrix(FbxVector4(inverse(ps[0]), inverse(ps[1]), inverse(ps[2])));
+        const FbxAMatrix PLSInv =
+            FbxScalingMatrix(FbxVector4(inverse(ps[0]), inverse(ps[1]), inverse(ps[2])));
         return PG * T * PLSInv * T.Inverse() * L;
     }
     // Rotation and scale are composed separately so that the parent's scale does not shear the child.

@@ -97,9 +97,12 @@ FbxNodeAttribute::EType attributeTypeOf(const std::string& s) {
 void solveAutoTangents(std::vector<FbxAnimCurveKey>& keys) {
     using Def = FbxAnimCurveDef;
     auto isAuto = [](int f) {
-        return (f & Def::eInterpolationCubic) && (f & Def::eTangentAuto) && !(f & (Def::eTangentUser | Def::eTangentTCB));
+        return (f & Def::eInterpolationCubic) && (f & Def::eTangentAuto) &&
+               !(f & (Def::eTangentUser | Def::eTangentTCB));
     };
-    auto seconds = [](const FbxAnimCurveKey& k) { return static_cast<double>(k.time.Get()) / FbxTime::kSecond; };
+    auto seconds = [](const FbxAnimCurveKey& k) {
+        return static_cast<double>(k.time.Get()) / FbxTime::kSecond;
+    };
     auto weight = [](const FbxAnimCurveKey& k, bool right) {
         uint32_t packed;
         std::memcpy(&packed, &k.data[2], 4);
@@ -401,8 +404,9 @@ class Builder {
             readTexture(*tex, r);
         else if (auto* cache = dynamic_cast<FbxCache*>(obj)) {
             // Names this reader's own writer once used.
-            for (auto [old, now] : {std::pair<const char*, FbxPropertyT<FbxString>*>{"CacheFile", &cache->CacheFile},
-                                    {"CacheFileAbsolutePath", &cache->CacheFileAbsolutePath}}) {
+            for (auto [old, now] :
+                 {std::pair<const char*, FbxPropertyT<FbxString>*>{"CacheFile", &cache->CacheFile},
+                  {"CacheFileAbsolutePath", &cache->CacheFileAbsolutePath}}) {
                 FbxProperty legacy = cache->FindProperty(old);
                 if (legacy.IsValid() && now->Get().IsEmpty())
                     now->Set(legacy.Get<FbxString>());
@@ -515,7 +519,9 @@ class Builder {
     // A layer element without a single value (an empty UV set, the normals of a mesh without faces)
     // carries nothing: writers emit such records, and they are dropped.
     static bool holdsNothing(const FbxRecord& r, const char* data, const char* index) {
-        auto empty = [](const FbxRecord* a) { return !a || a->values.empty() || (a->values[0].isArray() && a->values[0].count == 0); };
+        auto empty = [](const FbxRecord* a) {
+            return !a || a->values.empty() || (a->values[0].isArray() && a->values[0].count == 0);
+        };
         return empty(r.find(data)) && empty(r.find(index));
     }
 
@@ -655,7 +661,7 @@ class Builder {
             return;
         const char letter = type->type == 'N' ? static_cast<char>(type->i)
                             : (type->type == 'C' || type->type == 'S') && type->size > 0 ? type->data[0]
-                                                                     : 0;
+                                                                                         : 0;
         FbxAnimCurve::EExtrapolationType mode = letter == 'R'   ? FbxAnimCurve::eRepetition
                                                 : letter == 'A' ? FbxAnimCurve::eRelativeRepetition
                                                 : letter == 'M' ? FbxAnimCurve::eMirrorRepetition
@@ -699,8 +705,8 @@ class Builder {
             for (size_t i = 0; i < text.size(); ++i) {
                 const double v = text[i];
                 if (mTree.version >= 7200 && v == std::floor(v) && v >= -2147483648.0 && v < 4294967296.0) {
-                    const uint32_t bits = v < 0 ? static_cast<uint32_t>(static_cast<int32_t>(v))
-                                                : static_cast<uint32_t>(v);
+                    const uint32_t bits =
+                        v < 0 ? static_cast<uint32_t>(static_cast<int32_t>(v)) : static_cast<uint32_t>(v);
                     std::memcpy(&data[i], &bits, 4);
                 } else {
                     data[i] = static_cast<float>(v);

@@ -529,7 +529,8 @@ bool FbxValue::isArray() const {
     return type == 'a' || elemSize(type) != 0;
 }
 bool FbxValue::isNumber() const {
-    return type == 'Y' || type == 'C' || type == 'Z' || type == 'I' || type == 'F' || type == 'D' || type == 'L';
+    return type == 'Y' || type == 'C' || type == 'Z' || type == 'I' || type == 'F' || type == 'D' ||
+           type == 'L';
 }
 int64_t FbxValue::asInt() const {
     if (type == 'F' || type == 'D') {

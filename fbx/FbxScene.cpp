@@ -755,15 +755,17 @@ double FbxAnimCurve::extrapolate(FbxTime time) const {
         // Along the slope the curve has at its end: the tangent of a cubic end, the line of a linear one.
         const FbxAnimCurveKey& a = before ? first : mKeys[mKeys.size() - 2];
         const FbxAnimCurveKey& b = before ? mKeys[1] : last;
-        const double dt = static_cast<double>(b.time.Get() - a.time.Get()) / static_cast<double>(FbxTime::kSecond);
+        const double dt =
+            static_cast<double>(b.time.Get() - a.time.Get()) / static_cast<double>(FbxTime::kSecond);
         double slope = 0;
         if (a.flags & FbxAnimCurveDef::eInterpolationLinear)
             slope = dt > 0 ? (static_cast<double>(b.value) - a.value) / dt : 0.0;
-        else if (a.flags & FbxAnimCurveDef::eInterpolationCubic || !(a.flags & FbxAnimCurveDef::eInterpolationConstant))
+        else if (a.flags & FbxAnimCurveDef::eInterpolationCubic ||
+                 !(a.flags & FbxAnimCurveDef::eInterpolationConstant))
             slope = before ? a.data[0] : a.data[1];
         const FbxAnimCurveKey& end = before ? first : last;
-        return end.value +
-               slope * static_cast<double>(time.Get() - end.time.Get()) / static_cast<double>(FbxTime::kSecond);
+        return end.value + slope * static_cast<double>(time.Get() - end.time.Get()) /
+                               static_cast<double>(FbxTime::kSecond);
     }
     // Repetitions of the keyed span: cycle k (0 is the keys themselves) and the place inside it.
     using Wide = __int128;

@@ -28,8 +28,8 @@ fs::path corpusDir() {
     return fs::path(BL_SHARED_DIR) / "corpus" / "fbx";
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                                              \
-    if (!fs::is_directory(corpusDir()))                                                                    \
+#define SKIP_WITHOUT_CORPUS()                                                                                \
+    if (!fs::is_directory(corpusDir()))                                                                      \
     GTEST_SKIP() << "no FBX corpus at " << corpusDir().string() << " (../shared beside the checkout)"
 
 FbxTime atSeconds(double s) {
@@ -105,9 +105,9 @@ const char* const kCurveFiles[] = {
 // Files that only have to load, with what they hold (-1: not checked).
 struct LoadCase {
     const char* fbx;
-    int nodes;      // nodes under the root, at any depth
-    int meshNodes;  // nodes that carry a mesh
-    int points;     // control points of the first mesh
+    int nodes;     // nodes under the root, at any depth
+    int meshNodes; // nodes that carry a mesh
+    int points;    // control points of the first mesh
 };
 
 const LoadCase kLoads[] = {
@@ -208,8 +208,8 @@ FbxAMatrix playerSpace(const fs::path& file) {
         FbxAxisSystem(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd, FbxAxisSystem::eRightHanded)
             .GetMatrix(target);
         settings.GetAxisSystem().GetMatrix(source);
-        if (settings.GetAxisSystem() != FbxAxisSystem(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd,
-                                                      FbxAxisSystem::eRightHanded))
+        if (settings.GetAxisSystem() !=
+            FbxAxisSystem(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd, FbxAxisSystem::eRightHanded))
             result = target * source.Inverse();
         const FbxSystemUnit unit = settings.GetSystemUnit();
         if (unit.GetScaleFactor() != 1.0)
@@ -292,8 +292,8 @@ FbxBlendShapeChannel* channelNamed(FbxScene* scene, const std::string& name) {
         if (!o->Is<FbxBlendShapeChannel>())
             continue;
         const std::string n = o->GetName();
-        if (n == name || (n.size() > name.size() && n.compare(n.size() - name.size() - 1, std::string::npos,
-                                                              "." + name) == 0))
+        if (n == name || (n.size() > name.size() &&
+                          n.compare(n.size() - name.size() - 1, std::string::npos, "." + name) == 0))
             return static_cast<FbxBlendShapeChannel*>(o);
     }
     return nullptr;
@@ -366,7 +366,8 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
         std::string worstGroup;
         for (const auto& [group, points] : ref.groups) {
             auto it = posed.find(group);
-            const double d = it == posed.end() ? HUGE_VAL : pointSetDistance(points, it->second) / ref.diagonal;
+            const double d =
+                it == posed.end() ? HUGE_VAL : pointSetDistance(points, it->second) / ref.diagonal;
             if (d >= worst)
                 worst = d, worstGroup = group;
         }

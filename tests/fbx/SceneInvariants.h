@@ -66,8 +66,8 @@ inline std::string checkMesh(FbxMesh* mesh) {
         const int direct = element->directCount();
         if (element->GetReferenceMode() == FbxLayerElement::eDirect) {
             if (expected >= 0 && direct < expected)
-                return named("mesh", mesh) + ": a layer element holds " + std::to_string(direct) + " values for " +
-                       std::to_string(expected) + " entries";
+                return named("mesh", mesh) + ": a layer element holds " + std::to_string(direct) +
+                       " values for " + std::to_string(expected) + " entries";
         } else {
             const auto& index = element->GetIndexArray().vec();
             if (expected >= 0 && static_cast<int>(index.size()) < expected)
@@ -75,8 +75,8 @@ inline std::string checkMesh(FbxMesh* mesh) {
                        " entries for " + std::to_string(expected);
             for (int k : index)
                 if (k < -1 || k >= direct)
-                    return named("mesh", mesh) + ": a layer element index refers to value " + std::to_string(k) +
-                           " of " + std::to_string(direct);
+                    return named("mesh", mesh) + ": a layer element index refers to value " +
+                           std::to_string(k) + " of " + std::to_string(direct);
         }
     }
     return "";
@@ -134,7 +134,7 @@ inline std::string checkCurve(FbxAnimCurve* curve) {
     return "";
 }
 
-inline std::string checkNode(FbxScene* scene, FbxNode* node) {
+inline std::string checkNode(FbxNode* node) {
     for (int i = 0; i < node->GetChildCount(); ++i)
         if (!node->GetChild(i) || node->GetChild(i)->GetParent() != node)
             return named("node", node) + ": a child that does not name it as its parent";
@@ -182,7 +182,7 @@ inline std::string sceneInvariantError(fbx::FbxScene* scene) {
         else if (o->Is<FbxAnimCurve>())
             error = checkCurve(static_cast<FbxAnimCurve*>(o));
         else if (o->Is<FbxNode>())
-            error = checkNode(scene, static_cast<FbxNode*>(o));
+            error = checkNode(static_cast<FbxNode*>(o));
         if (!error.empty())
             return error;
     }
