@@ -118,16 +118,6 @@ const LoadCase kLoads[] = {
     {"maya_human_ik_7400_binary.fbx", 154, 0, -1},
 };
 
-// Files this reader refuses on purpose, with a part of the message that says why.
-const std::map<std::string, std::string> kRefused = {
-    {"maya_game_sausage_6100_binary_wiggle.fbx", "unsupported FBX version 6100"},
-    {"maya_game_sausage_6100_ascii_wiggle.fbx", "unsupported FBX version 6100"},
-    {"maya_blend_shape_cube_6100_binary.fbx", "unsupported FBX version 6100"},
-    {"maya_blend_shape_cube_6100_ascii.fbx", "unsupported FBX version 6100"},
-    {"maya_rotation_order_6100_binary.fbx", "unsupported FBX version 6100"},
-    {"maya_rotation_order_6100_ascii.fbx", "unsupported FBX version 6100"},
-};
-
 // ------------------------------------------------------------------ OBJ references
 
 struct ObjReference {
@@ -405,7 +395,7 @@ TEST(FbxRealFiles, CurvesMatchTheToolsSamples) {
     }
 }
 
-TEST(FbxRealFiles, EveryFileLoadsOrIsRefusedForARealDefect) {
+TEST(FbxRealFiles, EveryFileLoads) {
     SKIP_WITHOUT_CORPUS();
     std::map<std::string, const LoadCase*> loads;
     for (const LoadCase& c : kLoads)
@@ -420,11 +410,7 @@ TEST(FbxRealFiles, EveryFileLoadsOrIsRefusedForARealDefect) {
         FbxManager* manager = FbxManager::Create();
         std::string error;
         FbxScene* scene = importPlain(manager, entry.path(), error);
-        auto refused = kRefused.find(name);
-        if (refused != kRefused.end()) {
-            EXPECT_FALSE(scene);
-            EXPECT_NE(error.find(refused->second), std::string::npos) << error;
-        } else if (!scene) {
+        if (!scene) {
             ADD_FAILURE() << error;
         } else {
             EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
