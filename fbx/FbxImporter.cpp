@@ -1,5 +1,6 @@
-// Builds the scene from the record tree of an FBX 7.x document.
+// Builds the scene from the record tree of an FBX 7.x document (older layouts are rewritten into it first).
 #include "fbx/FbxIO.h"
+#include "fbx/FbxLegacy.h"
 #include "fbx/FbxRecord.h"
 
 #include <algorithm>
@@ -741,12 +742,14 @@ bool FbxImporter::Import(FbxDocument* document, bool) {
         mReady = false;
         FbxParse(tree);
         mVersion = tree.version;
+        FbxTranslateLegacy(tree);
+        FbxSplitInlineShapes(tree);
         scene->setSourceFile(mFileName);
         Builder(scene, tree).run();
         FbxNoteChange(); // properties were filled in directly
     } catch (const FbxFormatError& e) {
         scene->Clear();
-        mStatus.SetCode(FbxStatus::eInvalidFile, (std::string("Invalid FBX file: ") + e.what()).c_str());
+        mStatus.SetCode(FbxStatus::eInvalidFile, ("Invalid FBX file " + mFileName + ": " + e.what()).c_str());
         return false;
     } catch (const std::bad_alloc&) {
         scene->Clear();

@@ -122,6 +122,8 @@ struct BinaryParser {
         case 'C':
             need(pos, 1, limit, "value");
             v.i = static_cast<uint8_t>(base[pos]) != 0;
+            v.data = base + pos;
+            v.size = 1;
             pos += 1;
             break;
         case 'I':
@@ -487,6 +489,12 @@ template <class T> void readArrayT(const FbxValue& v, std::vector<T>& out) {
     }
 }
 
+// FBX 6.0 to 7.7 and the 7.x versions after it share one record form.
+void checkVersion(int version) {
+    if (version < 6000 || version >= 8000)
+        fail("unsupported FBX version " + std::to_string(version) + " (versions 6000 to 7999 are read)");
+}
+
 } // namespace
 
 bool FbxValue::isArray() const {
@@ -549,8 +557,7 @@ void FbxParse(FbxDocumentTree& tree) {
         if (size < kHeaderSize)
             fail("truncated binary header");
         tree.version = static_cast<int>(rd<uint32_t>(data + 23));
-        if (tree.version < 7000 || tree.version >= 8000)
-            fail("unsupported FBX version " + std::to_string(tree.version) + " (7.x is read)");
+        checkVersion(tree.version);
         BinaryParser bp{data, size, tree.version >= 7500};
         size_t pos = kHeaderSize;
         for (;;) {
@@ -576,8 +583,7 @@ void FbxParse(FbxDocumentTree& tree) {
     if (!ver || ver->values.empty())
         fail("not an FBX file (no FBXHeaderExtension/FBXVersion record)");
     tree.version = static_cast<int>(ver->values[0].asInt());
-    if (tree.version < 7000 || tree.version >= 8000)
-        fail("unsupported FBX version " + std::to_string(tree.version) + " (7.x is read)");
+    checkVersion(tree.version);
 }
 
 // ------------------------------------------------------------------ writer
