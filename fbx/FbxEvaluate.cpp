@@ -37,7 +37,7 @@ void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
         const double w = layer->Weight.Get() / 100.0;
         for (unsigned c = 0; c < n; ++c) {
             FbxAnimCurve* curve = node->GetCurve(c);
-            double v = curve ? curve->Evaluate(t) : node->GetChannelValue(c, out[c]);
+            double v = curve ? curve->evaluateDouble(t) : node->GetChannelValue(c, out[c]);
             if (first)
                 out[c] = v;
             else if (layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive)
@@ -114,17 +114,24 @@ FbxVector4 FbxNode::EvaluateLocalScaling(FbxTime t) {
     return vec(LclScaling.EvaluateValue(t));
 }
 
+// The node's local rotation with its pre- and post-rotation: the rotation order and the pre/post
+// rotations apply only while RotationActive is set; otherwise the angles turn in XYZ order alone.
+static FbxAMatrix localRotation(FbxNode* node, FbxTime t) {
+    if (!node->RotationActive.Get())
+        return FbxEulerToMatrix(node->EvaluateLocalRotation(t), eEulerXYZ);
+    return FbxEulerToMatrix(vec(node->PreRotation.Get())) *
+           FbxEulerToMatrix(node->EvaluateLocalRotation(t), node->GetRotationOrder(FbxNode::eSourcePivot)) *
+           FbxEulerToMatrix(vec(node->PostRotation.Get())).Transpose();
+}
+
 FbxAMatrix FbxNode::EvaluateLocalTransform(FbxTime t, EPivotSet, bool, bool) {
     const FbxAMatrix T = FbxTranslationMatrix(EvaluateLocalTranslation(t));
-    const FbxAMatrix R = FbxEulerToMatrix(EvaluateLocalRotation(t), GetRotationOrder(eSourcePivot));
     const FbxAMatrix S = FbxScalingMatrix(EvaluateLocalScaling(t));
     const FbxAMatrix Roff = FbxTranslationMatrix(vec(RotationOffset.Get()));
     const FbxAMatrix Rp = FbxTranslationMatrix(vec(RotationPivot.Get()));
     const FbxAMatrix Soff = FbxTranslationMatrix(vec(ScalingOffset.Get()));
     const FbxAMatrix Sp = FbxTranslationMatrix(vec(ScalingPivot.Get()));
-    const FbxAMatrix Rpre = FbxEulerToMatrix(vec(PreRotation.Get()));
-    const FbxAMatrix RpostInv = FbxEulerToMatrix(vec(PostRotation.Get())).Transpose();
-    return T * Roff * Rp * Rpre * R * RpostInv * Rp.Inverse() * Soff * Sp * S * Sp.Inverse();
+    return T * Roff * Rp * localRotation(this, t) * Rp.Inverse() * Soff * Sp * S * Sp.Inverse();
 }
 
 // One step down the hierarchy: the global matrix of a node from its parent's.
@@ -134,23 +141,24 @@ static FbxAMatrix childGlobal(FbxNode* node, FbxNode* parent, const FbxAMatrix& 
     node->GetTransformationInheritType(inherit);
     if (inherit == FbxNode::eInheritRSrs)
         return PG * L;
+    if (inherit == FbxNode::eInheritRrs) {
+        // The parent's own scale is taken off along the parent's axes, after the child's position
+        // (which it still scales) and before the child's rotation and scale.
+        const FbxAMatrix T = FbxTranslationMatrix(L.GetT());
+        const FbxVector4 ps = parent->EvaluateLocalScaling(t);
+        auto inverse = [](double v) { return v != 0 ? 1.0 / v : 0.0; };
+        const FbxAMatrix PLSInv =
+            FbxScalingMatrix(FbxVector4(inverse(ps[0]), inverse(ps[1]), inverse(ps[2])));
+        return PG * T * PLSInv * T.Inverse() * L;
+    }
     // Rotation and scale are composed separately so that the parent's scale does not shear the child.
-    const FbxAMatrix LR =
-        FbxEulerToMatrix(vec(node->PreRotation.Get())) *
-        FbxEulerToMatrix(node->EvaluateLocalRotation(t), node->GetRotationOrder(FbxNode::eSourcePivot)) *
-        FbxEulerToMatrix(vec(node->PostRotation.Get())).Transpose();
+    const FbxAMatrix LR = localRotation(node, t);
     const FbxAMatrix LS = FbxScalingMatrix(node->EvaluateLocalScaling(t));
     const FbxAMatrix PR = rotationOnly(PG);
     const FbxAMatrix PT = FbxTranslationMatrix(PG.GetT());
     const FbxAMatrix PRS = PT.Inverse() * PG;
     const FbxAMatrix PS = PR.Inverse() * PRS;
-    FbxAMatrix GRS;
-    if (inherit == FbxNode::eInheritRrs) {
-        const FbxAMatrix PLS = FbxScalingMatrix(parent->EvaluateLocalScaling(t));
-        GRS = PR * LR * (PS * PLS.Inverse()) * LS;
-    } else {
-        GRS = PR * LR * PS * LS;
-    }
+    const FbxAMatrix GRS = PR * LR * PS * LS;
     return FbxTranslationMatrix(PG.MultT(L.GetT())) * GRS;
 }
 

@@ -2,6 +2,7 @@
 // ASCII files; and failures that must end in a clear import error.
 #include "fbx/FbxRecord.h"
 #include "tests/fbx/FbxFixtures.h"
+#include "tests/fbx/SceneInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ std::string importError(const std::vector<char>& bytes, FbxManager* manager, Fbx
     FbxScene* scene = FbxScene::Create(manager, "s");
     bool ok = imp->Import(scene);
     std::string text = ok ? "" : imp->GetStatus().GetErrorString();
+    if (ok) {
+        EXPECT_EQ(sceneInvariantError(scene), "");
+    }
     imp->Destroy();
     if (out)
         *out = scene;
