@@ -85,10 +85,10 @@ struct FbxCache::File {
 
     // The sample nearest to a frame of the scene; false before the first or after the last sample.
     bool sampleOfFrame(double frame, uint32_t& sample) const {
-        const double k = std::floor((frame - startFrame) / sampleRate + 0.5);
-        if (!(k >= 0 && k < samples))
+        const double k = (frame - startFrame) / sampleRate;
+        if (!(k > -1e-9 && k < samples - 1 + 1e-9))
             return false;
-        sample = static_cast<uint32_t>(k);
+        sample = static_cast<uint32_t>(std::floor(k + 0.5));
         return true;
     }
 

@@ -2,10 +2,61 @@
 #include "fbx/FbxScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fbx {
 
 namespace {
+
+FbxQuaternion slerp(const FbxQuaternion& a, FbxQuaternion b, double w) {
+    double dot = a.DotProduct(b);
+    if (dot < 0)
+        b = b * -1.0, dot = -dot;
+    if (dot > 0.9999995) {
+        FbxQuaternion q = a * (1 - w) + b * w;
+        q.Normalize();
+        return q;
+    }
+    const double angle = std::acos(std::min(1.0, dot)), sa = std::sin(angle);
+    return a * (std::sin((1 - w) * angle) / sa) + b * (std::sin(w * angle) / sa);
+}
+
+// How a layer's value combines with what the layers before it gave. Rotations blend as rotations
+// (unless the layer accumulates them by channel) and additive scaling multiplies (unless the layer
+// adds it): the accumulation modes of the layer, 0 by default.
+void blend(const FbxPropertyData* d, FbxAnimLayer* layer, const double v[4], unsigned n, double out[4]) {
+    const double w = layer->Weight.Get() / 100.0;
+    const bool additive = layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive;
+    auto mode = [layer](const char* name) {
+        const FbxProperty p = layer->FindProperty(name);
+        return p.IsValid() ? p.Get<int>() : 0;
+    };
+    if (d->type == "Lcl Rotation" && n >= 3 && mode("RotationAccumulationMode") == 0) {
+        EFbxRotationOrder order = eEulerXYZ;
+        if (d->owner && d->owner->Is<FbxNode>()) {
+            auto* node = static_cast<FbxNode*>(d->owner);
+            if (node->RotationActive.Get())
+                order = node->GetRotationOrder(FbxNode::eSourcePivot);
+        }
+        const FbxQuaternion base = FbxEulerToMatrix(FbxVector4(out[0], out[1], out[2]), order).GetQ();
+        const FbxQuaternion own = FbxEulerToMatrix(FbxVector4(v[0], v[1], v[2]), order).GetQ();
+        FbxAMatrix r;
+        r.SetQ(additive ? base * slerp(FbxQuaternion(), own, w) : slerp(base, own, w));
+        const FbxVector4 e = FbxMatrixToEuler(r, order);
+        for (int c = 0; c < 3; ++c)
+            out[c] = e[c];
+        return;
+    }
+    const bool multiply = additive && d->type == "Lcl Scaling" && mode("ScaleAccumulationMode") == 0;
+    for (unsigned c = 0; c < n; ++c) {
+        if (multiply)
+            out[c] *= 1.0 + w * (v[c] - 1.0);
+        else if (additive)
+            out[c] += w * v[c];
+        else
+            out[c] += w * (v[c] - out[c]);
+    }
+}
 
 // Static values of a property, then the animation of the scene's current stack over them.
 void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
@@ -34,17 +85,15 @@ void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
             continue;
         }
         const unsigned n = std::min(node->GetChannelsCount(), 4u);
-        const double w = layer->Weight.Get() / 100.0;
+        double v[4] = {out[0], out[1], out[2], out[3]};
         for (unsigned c = 0; c < n; ++c) {
             FbxAnimCurve* curve = node->GetCurve(c);
-            double v = curve ? curve->evaluateDouble(t) : node->GetChannelValue(c, out[c]);
-            if (first)
-                out[c] = v;
-            else if (layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive)
-                out[c] += w * v;
-            else
-                out[c] += w * (v - out[c]);
+            v[c] = curve ? curve->evaluateDouble(t) : node->GetChannelValue(c, out[c]);
         }
+        if (first)
+            std::copy(v, v + n, out);
+        else
+            blend(d, layer, v, n, out);
         first = false;
     }
 }
