@@ -44,7 +44,7 @@ GLenum attachmentPointOf(const kit::gl::Fbo& fbo, const kit::gl::Texture2dRef& t
 }
 
 int sceneIndex(int type) {
-    return std::clamp(type, 0, 14);
+    return std::clamp(type, 0, int(kSceneShaderCount) - 1);
 }
 
 } // namespace
@@ -61,7 +61,7 @@ void BrightloomEngineApp::draw() {
     drawAmbientOcclusion();
     const int current = drawPostChain();
     copyKeyframeLight();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < dataGUI::kUsedObjectCount; ++i) {
         const SceneObjectKey& o = mCurrentKeyframe.objects[size_t(i)];
         if (o.kind == Kind::CubeField && o.model > 0)
             updateInstanceTransforms(mGlobalTime, i);
@@ -88,7 +88,7 @@ int BrightloomEngineApp::drawPostChain() {
     FullScreenPass pass(mFboAccum);
     int current = 1;
     kit::gl::drawBuffer(attachment(1));
-    if (mAoMode != 0) {
+    if (aoMode() != AoMode::None) {
         kit::gl::ScopedTextureBind lit(mAccumTextures[0], 0);
         kit::gl::ScopedTextureBind ao(mAoTextures[0], 1);
         pass.draw(mAoCompositeBatch);
