@@ -191,6 +191,12 @@ class Builder {
             for (const FbxRecord& c : connections->children)
                 connect(c);
         resolveShapes();
+        // A default attribute the file names but does not connect is none.
+        for (int i = 0; i < mScene->GetNodeCount(); ++i) {
+            FbxNode* node = mScene->GetNode(i);
+            if (node->DefaultAttributeIndex.Get() >= node->GetNodeAttributeCount())
+                node->DefaultAttributeIndex.Set(node->GetNodeAttributeCount() - 1);
+        }
         resolveChannels();
         readTakes(root.find("Takes"));
         selectStack(root.find("Documents"));
