@@ -430,22 +430,51 @@ void drawBar(InterfaceGl& bar) {
                                                                        ? ImGuiCond_Always
                                                                        : ImGuiCond_FirstUseEver);
     bar.clearSizePending();
+    // A bar too low for its title line above two rows draws its title and its first row on one
+    // line along its top edge, so that the row stays readable when something covers the bar's
+    // lower part.
+    const float lineH = ImGui::GetFrameHeight();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const bool oneLine =
+        float(size.y) < 3.0f * lineH + 2.0f * style.ItemSpacing.y + 2.0f * style.WindowPadding.y;
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
+    if (oneLine) {
+        flags |= ImGuiWindowFlags_NoTitleBar;
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, 0.0f));
+    }
     if (!bar.isResizable())
         flags |= ImGuiWindowFlags_NoResize;
     if (!bar.isMovable())
         flags |= ImGuiWindowFlags_NoMove;
     const std::string id = bar.getTitle() + "###bar" + std::to_string(reinterpret_cast<uintptr_t>(&bar));
-    if (ImGui::Begin(id.c_str(), nullptr, flags)) {
+    const bool open = ImGui::Begin(id.c_str(), nullptr, flags);
+    if (oneLine)
+        ImGui::PopStyleVar();
+    if (open) {
+        bool besideTitle = false;
+        if (oneLine) {
+            const ImVec2 wp = ImGui::GetWindowPos();
+            const ImVec2 strip(wp.x + ImGui::GetWindowWidth(), wp.y + lineH);
+            ImGui::PushClipRect(wp, strip, false);
+            ImGui::GetWindowDrawList()->AddRectFilled(wp, strip, ImGui::GetColorU32(ImGuiCol_TitleBgActive));
+            ImGui::PopClipRect();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(bar.getTitle().c_str());
+            besideTitle = true;
+        }
         // Rows in creation order; a group stands where it was first named and holds all its rows.
         std::vector<std::string> shownGroups;
         auto& controls = bar.mutableControls();
         for (size_t i = 0; i < controls.size(); ++i) {
             const std::string group = controls[i].group;
             if (group.empty()) {
+                if (besideTitle)
+                    ImGui::SameLine(0.0f, 4.0f * style.ItemSpacing.x);
+                besideTitle = false;
                 drawRow(bar, controls[i]);
                 continue;
             }
+            besideTitle = false;
             if (std::find(shownGroups.begin(), shownGroups.end(), group) != shownGroups.end())
                 continue;
             shownGroups.push_back(group);

@@ -1,5 +1,6 @@
 #include <map>
 
+#include "kit/image/Image.h"
 #include "src/timeline/DefaultKeyframes.h"
 #include "tests/app/AppFixture.h"
 
@@ -139,6 +140,30 @@ TEST(ControlPanel, ReadOnlyRowsCannotBeEdited) {
     EXPECT_FALSE(app.mParamsScene->setValueFromText("Time(ms)", "3"));
     EXPECT_TRUE(app.mParams->setValueFromText("StartTime", "3"));
     EXPECT_FLOAT_EQ(app.mCurrentKeyframe.startTime, 3.0f);
+}
+
+// The seek bar's band covers the window from y 918 (at 1920 x 1080) and the "Scene" bar reaches
+// under it: the music time must be drawn, and readable, above the band.
+class SceneBar : public bltest::RunningShow {};
+
+TEST_F(SceneBar, ShowsTheMusicTimeAboveTheSeekBand) {
+    startPaused(1920, 1080);
+    runner->runFrames(2);
+    const kit::Image image = app->copyWindowSurface();
+    kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/scene_bar.png", image);
+
+    const auto row = app->mParamsScene->getDrawnRect("Time(ms)");
+    ASSERT_TRUE(row);
+    EXPECT_GE(row->y, 890.0f);
+    EXPECT_LE(row->w, 918.0f);
+    // Dark text on the white bar inside the value's rectangle.
+    int dark = 0;
+    for (int y = int(row->y); y < int(row->w); ++y)
+        for (int x = int(row->x); x < int(row->z); ++x) {
+            const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+            dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
+        }
+    EXPECT_GT(dark, 10) << "no value drawn";
 }
 
 } // namespace

@@ -145,11 +145,21 @@ TEST_F(ParamsBarsGl, DrawsLegibleBarsAndWritesAScreenshot) {
     EXPECT_GE(sceneBg.r, 250);
     EXPECT_GE(sceneBg.g, 250);
     EXPECT_GE(sceneBg.b, 250);
-    int darkText = 0;
-    for (int y = 330; y < 350; ++y)
-        for (int x = 335; x < 420; ++x)
-            darkText += at(img, x, y).r < 80;
-    EXPECT_GT(darkText, 40) << "no label on the Scene bar";
+    // A bar too low for a title over two rows shows its title, row label and value on its top line.
+    auto darkIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += at(img, x, y).r < 80;
+        return n;
+    };
+    const auto timeRow = scene->getDrawnRect("Time(ms)");
+    ASSERT_TRUE(timeRow);
+    EXPECT_EQ(timeRow->y, 310.0f);
+    EXPECT_LE(timeRow->w, 330.0f);
+    EXPECT_GT(darkIn(335, 310, 420, int(timeRow->w)), 40) << "no title and label on the Scene bar";
+    EXPECT_GT(darkIn(int(timeRow->x), int(timeRow->y), int(timeRow->z), int(timeRow->w)), 20)
+        << "no value on the Scene bar";
 
     // Labels in the main bar's label column: white text on the grey bar.
     const auto row = bar->getDrawnRect("StartTime");
