@@ -1,12 +1,13 @@
 #include "kit/geom/ObjLoader.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
+#include <system_error>
 
+#include <fast_float/fast_float.h>
 #include <sys/mman.h>
 
 namespace kit {
@@ -284,13 +285,16 @@ class Parser {
         skipBlank();
         if (atLineEnd())
             return false;
-        // Short plain decimals ("-12.3456"): at most 8 digits make an integer below 2^24 and a
-        // power of ten up to 10^8, both exact in float, so one division rounds correctly.
+        // Plain decimals of up to 19 digits, which is what exporters write: the digits make an
+        // integer below 2^64; up to 2^53 it is exact in double, and so is a power of ten up to
+        // 10^22, so one division gives the correctly rounded double. Rounding that on to float is
+        // correct unless it lies exactly halfway between two floats, where the decimal itself may
+        // lie just beside the halfway point; those few take the general parser.
         const char* q = mP;
         const bool negative = *q == '-';
         q += negative || *q == '+';
         const char* digits = q;
-        uint32_t mantissa = 0;
+        uint64_t mantissa = 0;
         while (unsigned(*q - '0') < 10u)
             mantissa = mantissa * 10 + unsigned(*q++ - '0');
         int count = int(q - digits), fraction = 0;
@@ -301,19 +305,41 @@ class Parser {
             fraction = int(q - f);
             count += fraction;
         }
-        if (count > 0 && count <= 8 && isSpace(*q)) {
-            static const float kPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
-            const float value = float(mantissa) / kPow10[fraction];
-            out = negative ? -value : value;
-            mP = q;
-            return true;
+        if (count > 0 && count <= 19 && fraction <= 22 && mantissa <= (uint64_t(1) << 53) && isSpace(*q)) {
+            static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+            const double value = double(mantissa) / kPow10[fraction];
+            uint64_t bits;
+            std::memcpy(&bits, &value, sizeof bits);
+            constexpr uint64_t kBelowFloat = (uint64_t(1) << 29) - 1; // double bits a float drops
+            if ((bits & kBelowFloat) != uint64_t(1) << 28) {
+                out = float(negative ? -value : value);
+                mP = q;
+                return true;
+            }
         }
+        return generalNumber(out);
+    }
+    // Any decimal or scientific number, correctly rounded. Values past the float range, and
+    // nonzero values that round to zero, are out of range.
+    bool generalNumber(float& out) {
         const char* start = mP + (*mP == '+');
-        auto [ptr, ec] = std::from_chars(start, mEnd, out);
-        if (ec != std::errc() || !isSpace(*ptr) || !std::isfinite(out))
-            numberFault(ec == std::errc::result_out_of_range || (ec == std::errc() && isSpace(*ptr)));
+        const auto [ptr, ec] = fast_float::from_chars(start, mEnd, out);
+        const char* lead = start + (*start == '-');
+        const bool literal = (*lead | 0x20) == 'i' || (*lead | 0x20) == 'n'; // "inf", "nan"
+        const bool outOfRange =
+            ec == std::errc() && !literal && (std::isinf(out) || (out == 0.0f && anyNonZeroDigit(lead, ptr)));
+        if (ec != std::errc() || outOfRange || !isSpace(*ptr) || !std::isfinite(out))
+            numberFault(outOfRange || (ec == std::errc() && isSpace(*ptr)));
         mP = ptr;
         return true;
+    }
+    static bool anyNonZeroDigit(const char* p, const char* end) {
+        for (; p < end && (unsigned(*p - '0') < 10u || *p == '.'); ++p)
+            if (*p > '0')
+                return true;
+        return false;
     }
     [[noreturn, gnu::cold, gnu::noinline]] void numberFault(bool outOfRange) const {
         if (outOfRange)

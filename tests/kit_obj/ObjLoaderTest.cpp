@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstring>
 #include <random>
 #include <set>
+#include <sstream>
 #include <tuple>
 
 #include "kit/geom/ObjLoader.h"
 #include "kit/geom/TriMesh.h"
+#include "tests/kit_obj/ExportShapedObj.h"
 #include "tests/kit_obj/TinyObjReference.h"
 
 namespace bl {
@@ -115,6 +119,87 @@ TEST(ObjLoader, RelativeIndicesGiveTheSameMesh) {
     EXPECT_EQ(relative->normals, absolute->normals);
     EXPECT_EQ(relative->texCoords, absolute->texCoords);
     expectSameMesh(*relative, reference(relativeCube()));
+}
+
+// Every number token of the "v", "vt" and "vn" lines of an OBJ text.
+std::vector<std::string> numbersOf(const std::string& text) {
+    std::vector<std::string> numbers;
+    std::istringstream lines(text);
+    std::string line, word;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        if (words >> word && (word == "v" || word == "vt" || word == "vn"))
+            while (words >> word)
+                numbers.push_back(word);
+    }
+    return numbers;
+}
+
+// Reads the numbers as the coordinates of positions ("v a b c", one triangle over each three) and
+// checks each is bit for bit the float std::from_chars gives.
+void expectRoundedAsFromChars(std::vector<std::string> numbers) {
+    while (numbers.size() % 9)
+        numbers.push_back("0");
+    std::string text;
+    for (size_t i = 0; i < numbers.size(); i += 3)
+        text += "v " + numbers[i] + " " + numbers[i + 1] + "\t" + numbers[i + 2] + "\n";
+    for (size_t v = 1; v <= numbers.size() / 3; v += 3)
+        text += "f " + std::to_string(v) + " " + std::to_string(v + 1) + " " + std::to_string(v + 2) + "\n";
+    const auto mesh = load(text, false, false, false);
+    ASSERT_EQ(mesh->positions.size() * 3, numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        const std::string& n = numbers[i];
+        float expected = 0.0f;
+        const char* start = n.data() + (n[0] == '+');
+        const auto [end, ec] = std::from_chars(start, n.data() + n.size(), expected);
+        ASSERT_TRUE(ec == std::errc() && end == n.data() + n.size()) << n;
+        const float got = mesh->positions[i / 3][int(i % 3)];
+        EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0)
+            << n << ": " << got << " instead of " << expected;
+    }
+}
+
+TEST(ObjLoader, NumbersAreTheCorrectlyRoundedFloat) {
+    const std::vector<std::string> hard = {
+        // short, signed, zero, with and without integer or fraction digits
+        "0", "-0", "+0", "-0.0", "1", "+1.5", "-.5", "7.", "0.1", "-12.3456", "99999999",
+        // long mantissas, as exporters write them
+        "0.1234567890", "-0.9999999999", "123.4567890123", "3.14159265358979", "-2.718281828459045",
+        "0.30000000000000004", "9007199254740993", "1234567890123456789", "12345678901234567890",
+        "0.000000000000000000000123", "1.00000000000000000000000000000000000000000001",
+        // halfway between two floats: exactly (ties to even), and just beside it
+        "16777217", "16777219", "12413.03662109375", "0.000000059604644775390625",
+        "1.000000059604644775390625", "1.0000000596046447753906251", "1.0000000596046447753906249",
+        // decimals whose nearest double is a float halfway point while they are not
+        "51.19095420837402", "41.41135215759277", "12.34107255935669", "-10.48285722732544",
+        "3.088009238243103", "17.18220806121826",
+        // exponents, the largest float and the subnormals
+        "1e5", "1E-5", "-2.5e+3", "6.02214076e23", "1.17549435e-38", "1.4e-45", "-1e-45", "7.1e-46",
+        "3.4028234e38", "3.40282356e38", "1.1754942e-38", "0.00000000000000000000000000000000000001"};
+    expectRoundedAsFromChars(hard);
+    for (const char* n : {"1e-50", "-7e-46", "3.5e38", "1e999", "0.1e40"}) {
+        try {
+            load("v " + std::string(n) + " 0 0\n");
+            ADD_FAILURE() << n;
+        } catch (const ObjLoadExc& e) {
+            EXPECT_NE(std::string(e.what()).find("is out of range"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(load("v 0e-99 0.000e5 -0e0\nf 1 1 1\n")->positions[0], glm::vec3(0.0f));
+}
+
+TEST(ObjLoader, EveryNumberOfTheMeshFilesIsTheCorrectlyRoundedFloat) {
+    bl::registerResources();
+    for (int id = 301; id <= 305; ++id) {
+        SCOPED_TRACE("MESH " + std::to_string(id));
+        const auto source = kit::app::loadResource("objects/room.obj", id, "MESH");
+        expectRoundedAsFromChars(
+            numbersOf(std::string(reinterpret_cast<const char*>(source->data()), source->size())));
+    }
+    const std::string exported = bltest::exportShapedObj(60);
+    SCOPED_TRACE("export-shaped");
+    expectRoundedAsFromChars(numbersOf(exported));
+    expectSameMesh(*load(exported), reference(exported));
 }
 
 TEST(ObjLoader, PolygonsAreSplitIntoFans) {
