@@ -1,3 +1,4 @@
+#include <cctype>
 #include <map>
 
 #include "kit/image/Image.h"
@@ -131,6 +132,54 @@ TEST(ControlPanel, KeysToggleSwitchesAndStepValuesWithinTheirRanges) {
     EXPECT_EQ(app.mAoMode, 2);
 }
 
+// The show running with the music paused.
+class ControlPanelShow : public bltest::RunningShow {};
+
+// Keys typed between two frames, as the window system queues them (press, text, release), each
+// reach their control however quick the press.
+TEST_F(ControlPanelShow, QuickKeyPressesBetweenFramesReachTheirControls) {
+    startPaused();
+    auto queueKey = [](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        e.key.keysym.mod = mod;
+        e.type = SDL_KEYDOWN;
+        SDL_PushEvent(&e);
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        const char c = (mod & KMOD_SHIFT) ? char(std::toupper(int(sym))) : char(sym);
+        t.text.text[0] = c;
+        SDL_PushEvent(&t);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+    };
+    struct Toggle {
+        SDL_Keycode sym;
+        Uint16 mod;
+        bool* variable;
+    };
+    const Toggle toggles[] = {
+        {SDLK_o, KMOD_NONE, &app->mAoView},      {SDLK_2, KMOD_NONE, &app->mPassBloom},
+        {SDLK_h, KMOD_NONE, &app->mHighQuality}, {SDLK_7, KMOD_NONE, &app->mPassRays},
+        {SDLK_v, KMOD_NONE, &app->mLightVolume}, {SDLK_d, KMOD_NONE, &app->mDebugView},
+        {SDLK_5, KMOD_NONE, &app->mPassFog},     {SDLK_8, KMOD_NONE, &app->mPassShadows},
+    };
+    for (const Toggle& t : toggles) {
+        const bool before = *t.variable;
+        queueKey(t.sym, t.mod);
+        runner->runFrames(1);
+        EXPECT_NE(*t.variable, before) << SDL_GetKeyName(t.sym);
+    }
+    // Quick presses in one frame each step: down, down, up (Shift+a).
+    ASSERT_EQ(app->mAoMode, 2);
+    queueKey(SDLK_a, KMOD_NONE);
+    queueKey(SDLK_a, KMOD_NONE);
+    queueKey(SDLK_a, KMOD_LSHIFT);
+    runner->runFrames(1);
+    EXPECT_EQ(app->mAoMode, 1);
+}
+
 TEST(ControlPanel, ReadOnlyRowsCannotBeEdited) {
     ShowFolder folder;
     auto runner = bltest::startApp();
@@ -144,9 +193,7 @@ TEST(ControlPanel, ReadOnlyRowsCannotBeEdited) {
 
 // The seek bar's band covers the window from y 918 (at 1920 x 1080) and the "Scene" bar reaches
 // under it: the music time must be drawn, and readable, above the band.
-class SceneBar : public bltest::RunningShow {};
-
-TEST_F(SceneBar, ShowsTheMusicTimeAboveTheSeekBand) {
+TEST_F(ControlPanelShow, TheSceneBarShowsTheMusicTimeAboveTheSeekBand) {
     startPaused(1920, 1080);
     runner->runFrames(2);
     const kit::Image image = app->copyWindowSurface();
