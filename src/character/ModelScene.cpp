@@ -52,6 +52,15 @@ ModelScene::~ModelScene() {
 }
 
 bool ModelScene::load() {
+    if (!importScene())
+        return false;
+    cacheTextures(mScene);
+    return true;
+}
+
+bool ModelScene::importScene() {
+    if (!mImporter)
+        return false;
     bool result = false;
     if (mImporter->Import(mScene)) {
         const FbxAxisSystem ours(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd,
@@ -64,7 +73,6 @@ bool ModelScene::load() {
         FbxGeometryConverter converter(mManager);
         converter.Triangulate(mScene, true, true);
         converter.SplitMeshesPerMaterial(mScene, true);
-        cacheTextures(mScene);
         result = true;
     } else {
         if (mFailure.empty()) // an open failure is the first cause; the import then only fails after it
