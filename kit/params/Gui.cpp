@@ -576,10 +576,6 @@ void endFrame() {
     gui().wantText = ImGui::GetIO().WantTextInput && ImGui::IsAnyItemActive();
 }
 
-// A button edge at `at`: with a button held, the widgets first see the mouse arrive there, so a
-// drag and its release inside one frame still move what was dragged.
-void moveBeforeEdge(const SDL_Event& e, ImVec2 at);
-
 Uint32 eventTicks(const SDL_Event& e) {
     return e.common.timestamp ? e.common.timestamp : SDL_GetTicks();
 }
@@ -591,6 +587,8 @@ void inputFrame(const SDL_Event& e) {
     endFrame();
 }
 
+// A button edge at `at`: with a button held, the widgets first see the mouse arrive there, so a
+// drag and its release inside one frame still move what was dragged.
 void moveBeforeEdge(const SDL_Event& e, ImVec2 at) {
     Gui& g = gui();
     g.mouse = at;

@@ -457,6 +457,13 @@ TEST_F(ParamsBarsGl, PressesBetweenTwoFramesAreAllSeenHoweverSlowTheFrames) {
     EXPECT_EQ(number, 42);
     EXPECT_FALSE(fullScreen) << "the field let go: f is a shortcut again";
 
+    // A drag on a number, pressed, moved and let go inside one frame, moves it.
+    handleEvent(mouse(SDL_MOUSEBUTTONDOWN, numberAt.x, numberAt.y));
+    handleEvent(mouse(SDL_MOUSEMOTION, numberAt.x + 60, numberAt.y));
+    handleEvent(mouse(SDL_MOUSEBUTTONUP, numberAt.x + 60, numberAt.y));
+    frame();
+    EXPECT_GT(number, 42);
+
     // Two clicks 150 ms apart by the window system's clock, read in two frames of half a second
     // each, are a double-click; 900 ms apart they are two clicks.
     auto serverPress = [&](glm::ivec2 p, uint32_t ms) {
