@@ -3,6 +3,7 @@
 // blend-shape targets inside the mesh.
 #include "fbx/FbxRecord.h"
 #include "tests/fbx/FbxFixtures.h"
+#include "tests/fbx/SceneInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,8 @@ class FbxLegacy : public ::testing::TestWithParam<bool> { // binary?
         const bool ok = importer->Import(scene);
         error = ok ? "" : importer->GetStatus().GetErrorString();
         importer->Destroy();
+        if (ok)
+            EXPECT_EQ(sceneInvariantError(scene), "");
         return ok ? scene : nullptr;
     }
 
