@@ -93,6 +93,15 @@ class FbxLegacy : public ::testing::TestWithParam<bool> { // binary?
         return nullptr;
     }
 
+    // The one blend-shape channel of the mesh on the node Box, if it has exactly one.
+    static FbxBlendShapeChannel* onlyChannel(FbxScene* scene) {
+        FbxMesh* mesh = node(scene, "Box")->GetMesh();
+        if (!mesh || mesh->GetDeformerCount(FbxDeformer::eBlendShape) != 1)
+            return nullptr;
+        auto* blend = static_cast<FbxBlendShape*>(mesh->GetDeformer(0, FbxDeformer::eBlendShape));
+        return blend->GetBlendShapeChannelCount() == 1 ? blend->GetBlendShapeChannel(0) : nullptr;
+    }
+
     FbxManager* manager = nullptr;
     std::string error;
 };
@@ -363,11 +372,8 @@ TEST_P(FbxLegacy, ShapesInsideTheMesh) {
 )";
     FbxScene* scene = import(document(box, "\tConnect: \"OO\", \"Model::Box\", \"Model::Scene\"\n", takes));
     ASSERT_TRUE(scene) << error;
-    FbxMesh* mesh = node(scene, "Box")->GetMesh();
-    ASSERT_EQ(mesh->GetDeformerCount(FbxDeformer::eBlendShape), 1);
-    auto* blend = static_cast<FbxBlendShape*>(mesh->GetDeformer(0, FbxDeformer::eBlendShape));
-    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 1);
-    FbxBlendShapeChannel* channel = blend->GetBlendShapeChannel(0);
+    FbxBlendShapeChannel* channel = onlyChannel(scene);
+    ASSERT_TRUE(channel);
     EXPECT_STREQ(channel->GetName(), "Up");
     EXPECT_EQ(channel->DeformPercent.Get(), 25.0);
     EXPECT_NEAR(channel->DeformPercent.EvaluateValue(seconds(0.5)), 50.0, 1e-4);
@@ -430,11 +436,8 @@ Connections:  {
 )";
     FbxScene* scene = import(text);
     ASSERT_TRUE(scene) << error;
-    FbxMesh* mesh = node(scene, "Box")->GetMesh();
-    ASSERT_EQ(mesh->GetDeformerCount(FbxDeformer::eBlendShape), 1);
-    auto* blend = static_cast<FbxBlendShape*>(mesh->GetDeformer(0, FbxDeformer::eBlendShape));
-    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 1);
-    FbxBlendShapeChannel* channel = blend->GetBlendShapeChannel(0);
+    FbxBlendShapeChannel* channel = onlyChannel(scene);
+    ASSERT_TRUE(channel);
     EXPECT_EQ(channel->DeformPercent.Get(), 25.0);
     EXPECT_NEAR(channel->DeformPercent.EvaluateValue(seconds(0.5)), 50.0, 1e-4);
     ASSERT_EQ(channel->GetTargetShapeCount(), 1);
