@@ -2,11 +2,12 @@
 #include "fbx/FbxIO.h"
 #include "fbx/FbxLegacy.h"
 #include "fbx/FbxRecord.h"
+#include "kit/fs/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <unordered_map>
@@ -21,25 +22,10 @@ bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings*) {
     mFileName = fileName ? fileName : "";
     mReady = false;
     mStatus.Clear();
-    std::ifstream in(mFileName, std::ios::binary | std::ios::ate);
-    if (!in) {
-        mStatus.SetCode(FbxStatus::eFailure, ("File not found or not readable: " + mFileName).c_str());
-        return false;
-    }
-    std::streamoff size = in.tellg();
-    if (size < 0) {
-        mStatus.SetCode(FbxStatus::eFailure, ("Cannot read file: " + mFileName).c_str());
-        return false;
-    }
-    in.seekg(0);
-    try {
-        mBytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        mStatus.SetCode(FbxStatus::eInsufficientMemory, "Out of memory while reading the file");
-        return false;
-    }
-    if (size > 0 && !in.read(mBytes.data(), size)) {
-        mStatus.SetCode(FbxStatus::eFailure, ("Cannot read file: " + mFileName).c_str());
+    kit::fs::ReadFailure failure;
+    if (!kit::fs::readRegularFile(mFileName, mBytes, failure)) {
+        mStatus.SetCode(failure.code == ENOMEM ? FbxStatus::eInsufficientMemory : FbxStatus::eFailure,
+                        ("Cannot read file " + mFileName + ": " + failure.reason).c_str());
         return false;
     }
     mReady = true;
