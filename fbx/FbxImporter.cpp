@@ -2,11 +2,12 @@
 #include "fbx/FbxIO.h"
 #include "fbx/FbxLegacy.h"
 #include "fbx/FbxRecord.h"
+#include "kit/fs/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <unordered_map>
@@ -21,25 +22,10 @@ bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings*) {
     mFileName = fileName ? fileName : "";
     mReady = false;
     mStatus.Clear();
-    std::ifstream in(mFileName, std::ios::binary | std::ios::ate);
-    if (!in) {
-        mStatus.SetCode(FbxStatus::eFailure, ("File not found or not readable: " + mFileName).c_str());
-        return false;
-    }
-    std::streamoff size = in.tellg();
-    if (size < 0) {
-        mStatus.SetCode(FbxStatus::eFailure, ("Cannot read file: " + mFileName).c_str());
-        return false;
-    }
-    in.seekg(0);
-    try {
-        mBytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        mStatus.SetCode(FbxStatus::eInsufficientMemory, "Out of memory while reading the file");
-        return false;
-    }
-    if (size > 0 && !in.read(mBytes.data(), size)) {
-        mStatus.SetCode(FbxStatus::eFailure, ("Cannot read file: " + mFileName).c_str());
+    kit::fs::ReadFailure failure;
+    if (!kit::fs::readRegularFile(mFileName, mBytes, failure)) {
+        mStatus.SetCode(failure.code == ENOMEM ? FbxStatus::eInsufficientMemory : FbxStatus::eFailure,
+                        ("Cannot read file " + mFileName + ": " + failure.reason).c_str());
         return false;
     }
     mReady = true;
@@ -799,6 +785,26 @@ class Builder {
         p.ConnectSrcObject(src);
     }
 
+    // A cluster weighs points of the mesh its skin deforms; one it does not have makes the file invalid.
+    void checkClusters() {
+        for (FbxObject* o : mScene->objects()) {
+            if (!o->Is<FbxSkin>())
+                continue;
+            auto* skin = static_cast<FbxSkin*>(o);
+            FbxGeometry* geometry = skin->GetGeometry();
+            if (!geometry)
+                continue;
+            const int V = geometry->GetControlPointsCount();
+            for (int c = 0; c < skin->GetClusterCount(); ++c)
+                if (FbxCluster* cluster = skin->GetCluster(c))
+                    for (int k : cluster->mIndices)
+                        if (k < 0 || k >= V)
+                            fail("cluster '" + std::string(cluster->GetName()) +
+                                 "' refers to control point " + std::to_string(k) + " of " +
+                                 std::to_string(V));
+        }
+    }
+
     void resolveShapes() {
         // Every target holds all the points of its base: a few bytes of sparse offsets could otherwise
         // ask for any amount of memory.
@@ -835,24 +841,6 @@ class Builder {
                             FbxVector4(p.normals[3 * i], p.normals[3 * i + 1], p.normals[3 * i + 2], 0);
                 }
             }
-        }
-    }
-
-    // Cluster entries name control points of the skin's geometry, known once the connections are.
-    void checkClusters() {
-        for (FbxObject* o : mScene->objects()) {
-            if (!o->Is<FbxSkin>())
-                continue;
-            auto* skin = static_cast<FbxSkin*>(o);
-            const FbxGeometry* geometry = skin->GetGeometry();
-            if (!geometry)
-                continue;
-            const int V = geometry->GetControlPointsCount();
-            for (int c = 0; c < skin->GetClusterCount(); ++c)
-                for (int k : skin->GetCluster(c)->mIndices)
-                    if (k < 0 || k >= V)
-                        fail("cluster '" + std::string(skin->GetCluster(c)->GetName()) +
-                             "' refers to control point " + std::to_string(k) + " of " + std::to_string(V));
         }
     }
 

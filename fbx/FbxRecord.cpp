@@ -689,6 +689,9 @@ void FbxBinaryWriter::i16(int16_t v) {
 void FbxBinaryWriter::b(bool v) {
     propTag('C'), pod<uint8_t>(v ? 1 : 0);
 }
+void FbxBinaryWriter::c(char v) {
+    propTag('C'), pod(v);
+}
 void FbxBinaryWriter::i32(int32_t v) {
     propTag('I'), pod(v);
 }

@@ -11,7 +11,7 @@ valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/cg.%p" \
   "$build/bench/fbx/bench_fbx_corpus" "$@" >/dev/null 2>"$out/valgrind.log"
 for f in "$out"/cg.*; do
   desc=$(sed -n 's/^desc: Trigger: Client Request: //p' "$f")
-  ir=$(sed -n 's/^summary: //p' "$f")
+  ir=$(sed -n 's/^totals: //p' "$f")
   [ -n "$desc" ] && [ -n "$ir" ] && echo "$desc $ir"
 done | awk '
   { reader = $1; file = $2; ir[reader, file] = $3; files[file] = 1 }

@@ -1,6 +1,9 @@
-// FBX 6.x text documents, one small one per feature: named objects with Properties60 joined by
-// name, takes with channel trees and key lists, skins, and blend-shape targets inside the mesh.
+// FBX 6.x documents, one small one per feature, as text and as the same records in binary: named
+// objects with Properties60 joined by name, takes with channel trees and key lists, skins, and
+// blend-shape targets inside the mesh.
+#include "fbx/FbxRecord.h"
 #include "tests/fbx/FbxFixtures.h"
+#include "tests/fbx/SceneInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +20,69 @@ std::string document(const std::string& objects, const std::string& connections,
            "}\nTakes:  {\n" + takes + "}\n";
 }
 
-class FbxLegacy : public ::testing::Test {
+// "Class::Name" as binary files write object names: "Name\0\1Class".
+std::string binaryName(std::string_view s) {
+    const size_t sep = s.find("::");
+    if (sep == std::string_view::npos || sep == 0 ||
+        s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") < sep)
+        return std::string(s);
+    return std::string(s.substr(sep + 2)) + std::string("\0\1", 2) + std::string(s.substr(0, sep));
+}
+
+// The records of a text document written as a binary one of the same version: object names in the
+// binary form, numbers as L or D, arrays of doubles, bare words as one-byte values (T/Y and F/N as
+// booleans, other letters as they are).
+void writeRecord(FbxBinaryWriter& w, const FbxRecord& r) {
+    w.begin(r.name);
+    for (const FbxValue& v : r.values) {
+        if (v.type == 'S')
+            w.str(binaryName(v.view()));
+        else if (v.type == 'L')
+            w.i64(v.i);
+        else if (v.type == 'D')
+            w.f64(v.d);
+        else if (v.type == 'a') {
+            std::vector<double> a;
+            FbxReadArray(v, a);
+            w.arr(a);
+        } else if (v.view() == "T" || v.view() == "Y" || v.view() == "F" || v.view() == "N")
+            w.b(v.view() == "T" || v.view() == "Y");
+        else
+            w.c(static_cast<char>(v.i));
+    }
+    for (const FbxRecord& c : r.children)
+        writeRecord(w, c);
+    w.end();
+}
+
+std::string binaryTwin(const std::string& text) {
+    FbxDocumentTree tree;
+    tree.bytes.assign(text.begin(), text.end());
+    FbxParse(tree);
+    FbxBinaryWriter w(tree.version);
+    for (const FbxRecord& r : tree.root.children)
+        writeRecord(w, r);
+    std::vector<char> bytes = w.finish();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class FbxLegacy : public ::testing::TestWithParam<bool> { // binary?
   protected:
     void SetUp() override { manager = FbxManager::Create(); }
     void TearDown() override { manager->Destroy(); }
 
     // The imported scene, or null with the error text in `error`.
     FbxScene* import(const std::string& text, const char* name = "legacy.fbx") {
+        const bool binary = text.rfind("Kaydara FBX Binary", 0) == 0;
+        const std::string bytes = GetParam() && !binary ? binaryTwin(text) : text;
         FbxImporter* importer = FbxImporter::Create(manager, "");
-        importer->InitializeFromMemory(text.data(), text.size(), name);
+        importer->InitializeFromMemory(bytes.data(), bytes.size(), name);
         FbxScene* scene = FbxScene::Create(manager, "s");
         const bool ok = importer->Import(scene);
         error = ok ? "" : importer->GetStatus().GetErrorString();
         importer->Destroy();
+        if (ok)
+            EXPECT_EQ(sceneInvariantError(scene), "");
         return ok ? scene : nullptr;
     }
 
@@ -38,6 +91,15 @@ class FbxLegacy : public ::testing::Test {
             if (std::strcmp(scene->GetNode(i)->GetName(), name) == 0)
                 return scene->GetNode(i);
         return nullptr;
+    }
+
+    // The one blend-shape channel of the mesh on the node Box, if it has exactly one.
+    static FbxBlendShapeChannel* onlyChannel(FbxScene* scene) {
+        FbxMesh* mesh = node(scene, "Box")->GetMesh();
+        if (!mesh || mesh->GetDeformerCount(FbxDeformer::eBlendShape) != 1)
+            return nullptr;
+        auto* blend = static_cast<FbxBlendShape*>(mesh->GetDeformer(0, FbxDeformer::eBlendShape));
+        return blend->GetBlendShapeChannelCount() == 1 ? blend->GetBlendShapeChannel(0) : nullptr;
     }
 
     FbxManager* manager = nullptr;
@@ -64,7 +126,7 @@ const char* const kBox = R"(	Model: "Model::Box", "Mesh" {
 )";
 
 // Objects are named "Class::Name"; the same name in another class is another object.
-TEST_F(FbxLegacy, NamedObjectsJoinedByName) {
+TEST_P(FbxLegacy, NamedObjectsJoinedByName) {
     const std::string objects = std::string(R"(	Model: "Model::Root", "Null" {
 		Properties60:  {
 			Property: "Lcl Translation", "Lcl Translation", "A",1,2,3
@@ -127,7 +189,7 @@ TEST_F(FbxLegacy, NamedObjectsJoinedByName) {
     EXPECT_STREQ(diffuse.GetSrcObject<FbxFileTexture>(0)->GetRelativeFileName(), "box.png");
 }
 
-TEST_F(FbxLegacy, DeformerOfTheModelSkinsItsMesh) {
+TEST_P(FbxLegacy, DeformerOfTheModelSkinsItsMesh) {
     const std::string objects = std::string(kBox) + R"(	Model: "Model::Bone", "LimbNode" {
 		Properties60:  {
 			Property: "Lcl Translation", "Lcl Translation", "A",0,1,0
@@ -177,7 +239,7 @@ TEST_F(FbxLegacy, DeformerOfTheModelSkinsItsMesh) {
 
 // Each take becomes an animation stack with one layer; the first is current. The key letters:
 // L linear, C constant (s holds, n takes the next value), U cubic with slopes and weights.
-TEST_F(FbxLegacy, TakesAndKeyLists) {
+TEST_P(FbxLegacy, TakesAndKeyLists) {
     const std::string objects = R"(	Model: "Model::Root", "Null" {
 		Properties60:  {
 			Property: "Lcl Translation", "Lcl Translation", "A",1,2,3
@@ -291,7 +353,7 @@ TEST_F(FbxLegacy, TakesAndKeyLists) {
 
 // Targets kept inside the mesh become a blend shape whose channel weight is the property of the
 // target's name, animated in the take.
-TEST_F(FbxLegacy, ShapesInsideTheMesh) {
+TEST_P(FbxLegacy, ShapesInsideTheMesh) {
     std::string box = kBox;
     box.insert(box.find("\t\tNodeAttributeName"), R"(		Shape: "Up" {
 			Indexes: 2,3
@@ -310,11 +372,8 @@ TEST_F(FbxLegacy, ShapesInsideTheMesh) {
 )";
     FbxScene* scene = import(document(box, "\tConnect: \"OO\", \"Model::Box\", \"Model::Scene\"\n", takes));
     ASSERT_TRUE(scene) << error;
-    FbxMesh* mesh = node(scene, "Box")->GetMesh();
-    ASSERT_EQ(mesh->GetDeformerCount(FbxDeformer::eBlendShape), 1);
-    auto* blend = static_cast<FbxBlendShape*>(mesh->GetDeformer(0, FbxDeformer::eBlendShape));
-    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 1);
-    FbxBlendShapeChannel* channel = blend->GetBlendShapeChannel(0);
+    FbxBlendShapeChannel* channel = onlyChannel(scene);
+    ASSERT_TRUE(channel);
     EXPECT_STREQ(channel->GetName(), "Up");
     EXPECT_EQ(channel->DeformPercent.Get(), 25.0);
     EXPECT_NEAR(channel->DeformPercent.EvaluateValue(seconds(0.5)), 50.0, 1e-4);
@@ -325,11 +384,75 @@ TEST_F(FbxLegacy, ShapesInsideTheMesh) {
     EXPECT_EQ(shape->GetControlPointAt(0)[2], 0.0);
 }
 
-TEST_F(FbxLegacy, BadDocumentsGiveClearErrors) {
-    std::string binary(40, '\0');
-    std::memcpy(&binary[0], "Kaydara FBX Binary  \0\x1a\0", 23);
-    const uint32_t v5 = 5800;
-    std::memcpy(&binary[23], &v5, 4);
+// FBX 7.1 keeps targets inside the mesh too; the animated property of the target's name is on the mesh.
+TEST_P(FbxLegacy, ShapesInsideAVersion71Mesh) {
+    const std::string text = R"(; FBX 7.1.0 project file
+FBXHeaderExtension:  {
+	FBXVersion: 7100
+}
+Objects:  {
+	Geometry: 10, "Geometry::", "Mesh" {
+		Properties70:  {
+			P: "Up", "Number", "", "A+",25
+		}
+		Vertices: *12 {
+			a: 0,0,0,1,0,0,1,1,0,0,1,0
+		}
+		PolygonVertexIndex: *4 {
+			a: 0,1,2,-4
+		}
+		Shape: "Up" {
+			Indexes: *2 { a: 2,3 }
+			Vertices: *6 { a: 0,0,1,0,0,0.5 }
+		}
+	}
+	Model: 20, "Model::Box", "Mesh" {
+	}
+	AnimationStack: 30, "AnimStack::Take 001", "" {
+	}
+	AnimationLayer: 31, "AnimLayer::BaseLayer", "" {
+	}
+	AnimationCurveNode: 40, "AnimCurveNode::Up", "" {
+		Properties70:  {
+			P: "d|Up", "Number", "", "A",25
+		}
+	}
+	AnimationCurve: 41, "AnimCurve::", "" {
+		KeyTime: *2 { a: 0,46186158000 }
+		KeyValueFloat: *2 { a: 0,100 }
+		KeyAttrFlags: *1 { a: 4 }
+		KeyAttrDataFloat: *4 { a: 0,0,0,0 }
+		KeyAttrRefCount: *1 { a: 2 }
+	}
+}
+Connections:  {
+	C: "OO",20,0
+	C: "OO",10,20
+	C: "OO",31,30
+	C: "OO",40,31
+	C: "OP",40,10, "Up"
+	C: "OP",41,40, "d|Up"
+}
+)";
+    FbxScene* scene = import(text);
+    ASSERT_TRUE(scene) << error;
+    FbxBlendShapeChannel* channel = onlyChannel(scene);
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->DeformPercent.Get(), 25.0);
+    EXPECT_NEAR(channel->DeformPercent.EvaluateValue(seconds(0.5)), 50.0, 1e-4);
+    ASSERT_EQ(channel->GetTargetShapeCount(), 1);
+    EXPECT_EQ(channel->GetTargetShape(0)->GetControlPointAt(2)[2], 1.0);
+}
+
+TEST_P(FbxLegacy, BadDocumentsGiveClearErrors) {
+    auto versioned = [&](uint32_t version) {
+        if (!GetParam())
+            return document("", "", "", static_cast<int>(version));
+        std::string header(40, '\0');
+        std::memcpy(&header[0], "Kaydara FBX Binary  \0\x1a\0", 23);
+        std::memcpy(&header[23], &version, 4);
+        return header;
+    };
     auto keyed = [](const char* keys) {
         return document(
             "\tModel: \"Model::A\", \"Null\" {\n\t}\n", "",
@@ -342,17 +465,29 @@ TEST_F(FbxLegacy, BadDocumentsGiveClearErrors) {
         std::string bytes;
         const char* expect;
     } cases[] = {
-        {"older binary", binary, "old.fbx: unsupported FBX version 5800"},
-        {"newer text", document("", "", "", 8000), "old.fbx: unsupported FBX version 8000"},
+        {"older", versioned(5800), "old.fbx: unsupported FBX version 5800"},
+        {"newer", versioned(8000), "old.fbx: unsupported FBX version 8000"},
         {"key without value", keyed("0,1,L,46186158000"), "lacks a key's time and value"},
         {"unknown interpolation", keyed("0,1,Q"), "unknown interpolation 'Q'"},
         {"cubic key cut short", keyed("0,1,U,s,0,0,n,5,L"), "without its next key's time and value"},
         {"keys out of order", keyed("46186158000,1,L,0,2,L"), "not in order"},
+        {"cluster past the mesh",
+         document(std::string(kBox) +
+                      "\tDeformer: \"Deformer::S\", \"Skin\" {\n\t}\n"
+                      "\tDeformer: \"SubDeformer::C\", \"Cluster\" {\n\t\tIndexes: 4\n\t\tWeights: 1\n\t}\n",
+                  "\tConnect: \"OO\", \"Deformer::S\", \"Model::Box\"\n"
+                  "\tConnect: \"OO\", \"SubDeformer::C\", \"Deformer::S\"\n"),
+         "cluster 'C' refers to control point 4 of 4"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(import(c.bytes, "old.fbx")) << c.name;
         EXPECT_NE(error.find(c.expect), std::string::npos) << c.name << ": " << error;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, FbxLegacy, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Binary" : "Text";
+                         });
 
 } // namespace

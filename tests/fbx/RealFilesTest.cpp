@@ -77,6 +77,12 @@ const GeometryCase kGeometry[] = {
     {"motionbuilder_sausage_rrss_7700_binary.fbx", "motionbuilder_sausage_rrss_24.obj", 1.0, 1.0},
     {"motionbuilder_sausage_rrss_7700_binary.fbx", "motionbuilder_sausage_rrss_36.obj", 1.5, 1.0},
     {"motionbuilder_sausage_rrss_7700_binary.fbx", "motionbuilder_sausage_rrss_48.obj", 2.0, 1.0},
+    {"maya_game_sausage_6100_binary_wiggle.fbx", "maya_game_sausage_wiggle_10.obj", 10.0 / 24, 1.0},
+    {"maya_game_sausage_6100_binary_wiggle.fbx", "maya_game_sausage_wiggle_18.obj", 18.0 / 24, 1.0},
+    {"maya_game_sausage_6100_ascii_wiggle.fbx", "maya_game_sausage_wiggle_10.obj", 10.0 / 24, 1.0},
+    {"maya_game_sausage_6100_ascii_wiggle.fbx", "maya_game_sausage_wiggle_18.obj", 18.0 / 24, 1.0},
+    {"maya_rotation_order_6100_binary.fbx", "maya_rotation_order.obj", 0.0, 1.0},
+    {"maya_rotation_order_6100_ascii.fbx", "maya_rotation_order.obj", 0.0, 1.0},
 };
 
 // Files whose curves (or blend-shape weights) are checked against the rows of reference-samples.tsv.
@@ -93,6 +99,9 @@ const char* const kCurveFiles[] = {
     "motionbuilder_tangent_weight_7700_ascii.fbx",
     "motionbuilder_tangent_auto_bias_7700_ascii.fbx",
     "maya_blend_shape_cube_7700_binary.fbx",
+    "maya_blend_shape_cube_7100_binary.fbx",
+    "maya_blend_shape_cube_6100_binary.fbx",
+    "maya_blend_shape_cube_6100_ascii.fbx",
     "maya_anim_extrapolation_7700_binary.fbx",
     "maya_anim_extrapolation_7200_ascii.fbx",
     "maya_anim_extrapolation_7100_binary.fbx",
@@ -392,6 +401,38 @@ TEST(FbxRealFiles, CurvesMatchTheToolsSamples) {
             expectCubeTargets(scene);
         std::printf("%-56s worst %.3g (tolerance %.3g)\n", file, worst, tolerance);
         manager->Destroy();
+    }
+}
+
+// The same scene saved as FBX 6.1 and as FBX 7.5 gives the same world-space points. The 6.1 file stores
+// the slopes of its keys; the 7.5 file leaves them to be computed (automatic tangents).
+TEST(FbxRealFiles, OlderTwinPosesLikeTheNewerFile) {
+    SKIP_WITHOUT_CORPUS();
+    ModelScene older((corpusDir() / "maya_game_sausage_6100_binary_wiggle.fbx").string());
+    ModelScene newer((corpusDir() / "maya_game_sausage_7500_binary_wiggle.fbx").string());
+    ASSERT_TRUE(older.importScene()) << older.mStatus;
+    ASSERT_TRUE(newer.importScene()) << newer.mStatus;
+    ASSERT_TRUE(older.useFirstTake() && newer.useFirstTake());
+    EXPECT_EQ(older.mStartTime.Get(), newer.mStartTime.Get());
+    EXPECT_EQ(older.mStopTime.Get(), newer.mStopTime.Get());
+    // On the keys, and half-way between two (where the order of the two slopes of the interval shows).
+    for (double frame : {1.0, 2.5, 4.0, 10.0, 12.5, 13.0, 18.0, 20.0}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const auto a = posedPoints(older, atSeconds(frame / 24)),
+                   b = posedPoints(newer, atSeconds(frame / 24));
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        const std::vector<Point>&p = a.begin()->second, &q = b.begin()->second;
+        ASSERT_EQ(p.size(), q.size());
+        Point lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (const Point& x : q)
+            for (int c = 0; c < 3; ++c)
+                lo[c] = std::min(lo[c], x[c]), hi[c] = std::max(hi[c], x[c]);
+        const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+        double worst = 0;
+        for (size_t i = 0; i < p.size(); ++i)
+            worst = std::max(worst, std::hypot(p[i][0] - q[i][0], p[i][1] - q[i][1], p[i][2] - q[i][2]));
+        EXPECT_LT(worst / size, 1e-5);
     }
 }
 
