@@ -58,7 +58,7 @@ bool isGeometryRecord(std::string_view name) {
 // 6.x key lists hold their interpolation as letters: bare words in text files, one-byte values in binary
 // ones.
 bool isLetter(const FbxValue& v) {
-    return (v.type == 'N' || v.type == 'C') && v.data && v.size > 0;
+    return (v.type == 'N' || v.type == 'C') && v.data && v.size > 0 && v.data[0] != 0;
 }
 bool isNumber(const FbxValue& v) {
     return v.isNumber() && v.type != 'C';
@@ -462,7 +462,7 @@ class LegacyTranslator {
                 const char slope = i < n && isLetter(v[i]) ? v[i++].data[0] : 's';
                 numbers(tangent);
                 char weighting = 'n';
-                if (i < n && std::strchr("narl", v[i].data[0]) != nullptr)
+                if (i < n && isLetter(v[i]) && std::strchr("narl", v[i].data[0]) != nullptr)
                     weighting = v[i++].data[0];
                 else if (i < n) { // no weight letter: the last two numbers begin the next key
                     if (tangent.size() < 2)

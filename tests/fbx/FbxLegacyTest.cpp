@@ -1,5 +1,7 @@
-// FBX 6.x text documents, one small one per feature: named objects with Properties60 joined by
-// name, takes with channel trees and key lists, skins, and blend-shape targets inside the mesh.
+// FBX 6.x documents, one small one per feature, as text and as the same records in binary: named
+// objects with Properties60 joined by name, takes with channel trees and key lists, skins, and
+// blend-shape targets inside the mesh.
+#include "fbx/FbxRecord.h"
 #include "tests/fbx/FbxFixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +19,49 @@ std::string document(const std::string& objects, const std::string& connections,
            "}\nTakes:  {\n" + takes + "}\n";
 }
 
-class FbxLegacy : public ::testing::Test {
+// The records of a text document written as a binary one of the same version: numbers as L or D,
+// bare words as one-byte values (T/Y and F/N as booleans, other letters as they are).
+void writeRecord(FbxBinaryWriter& w, const FbxRecord& r) {
+    w.begin(r.name);
+    for (const FbxValue& v : r.values) {
+        if (v.type == 'S')
+            w.str(v.view());
+        else if (v.type == 'L')
+            w.i64(v.i);
+        else if (v.type == 'D')
+            w.f64(v.d);
+        else if (v.view() == "T" || v.view() == "Y" || v.view() == "F" || v.view() == "N")
+            w.b(v.view() == "T" || v.view() == "Y");
+        else
+            w.c(static_cast<char>(v.i));
+    }
+    for (const FbxRecord& c : r.children)
+        writeRecord(w, c);
+    w.end();
+}
+
+std::string binaryTwin(const std::string& text) {
+    FbxDocumentTree tree;
+    tree.bytes.assign(text.begin(), text.end());
+    FbxParse(tree);
+    FbxBinaryWriter w(tree.version);
+    for (const FbxRecord& r : tree.root.children)
+        writeRecord(w, r);
+    std::vector<char> bytes = w.finish();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class FbxLegacy : public ::testing::TestWithParam<bool> { // binary?
   protected:
     void SetUp() override { manager = FbxManager::Create(); }
     void TearDown() override { manager->Destroy(); }
 
     // The imported scene, or null with the error text in `error`.
     FbxScene* import(const std::string& text, const char* name = "legacy.fbx") {
+        const bool binary = text.rfind("Kaydara FBX Binary", 0) == 0;
+        const std::string bytes = GetParam() && !binary ? binaryTwin(text) : text;
         FbxImporter* importer = FbxImporter::Create(manager, "");
-        importer->InitializeFromMemory(text.data(), text.size(), name);
+        importer->InitializeFromMemory(bytes.data(), bytes.size(), name);
         FbxScene* scene = FbxScene::Create(manager, "s");
         const bool ok = importer->Import(scene);
         error = ok ? "" : importer->GetStatus().GetErrorString();
@@ -64,7 +100,7 @@ const char* const kBox = R"(	Model: "Model::Box", "Mesh" {
 )";
 
 // Objects are named "Class::Name"; the same name in another class is another object.
-TEST_F(FbxLegacy, NamedObjectsJoinedByName) {
+TEST_P(FbxLegacy, NamedObjectsJoinedByName) {
     const std::string objects = std::string(R"(	Model: "Model::Root", "Null" {
 		Properties60:  {
 			Property: "Lcl Translation", "Lcl Translation", "A",1,2,3
@@ -127,7 +163,7 @@ TEST_F(FbxLegacy, NamedObjectsJoinedByName) {
     EXPECT_STREQ(diffuse.GetSrcObject<FbxFileTexture>(0)->GetRelativeFileName(), "box.png");
 }
 
-TEST_F(FbxLegacy, DeformerOfTheModelSkinsItsMesh) {
+TEST_P(FbxLegacy, DeformerOfTheModelSkinsItsMesh) {
     const std::string objects = std::string(kBox) + R"(	Model: "Model::Bone", "LimbNode" {
 		Properties60:  {
 			Property: "Lcl Translation", "Lcl Translation", "A",0,1,0
@@ -177,7 +213,7 @@ TEST_F(FbxLegacy, DeformerOfTheModelSkinsItsMesh) {
 
 // Each take becomes an animation stack with one layer; the first is current. The key letters:
 // L linear, C constant (s holds, n takes the next value), U cubic with slopes and weights.
-TEST_F(FbxLegacy, TakesAndKeyLists) {
+TEST_P(FbxLegacy, TakesAndKeyLists) {
     const std::string objects = R"(	Model: "Model::Root", "Null" {
 		Properties60:  {
 			Property: "Lcl Translation", "Lcl Translation", "A",1,2,3
@@ -291,7 +327,7 @@ TEST_F(FbxLegacy, TakesAndKeyLists) {
 
 // Targets kept inside the mesh become a blend shape whose channel weight is the property of the
 // target's name, animated in the take.
-TEST_F(FbxLegacy, ShapesInsideTheMesh) {
+TEST_P(FbxLegacy, ShapesInsideTheMesh) {
     std::string box = kBox;
     box.insert(box.find("\t\tNodeAttributeName"), R"(		Shape: "Up" {
 			Indexes: 2,3
@@ -325,11 +361,15 @@ TEST_F(FbxLegacy, ShapesInsideTheMesh) {
     EXPECT_EQ(shape->GetControlPointAt(0)[2], 0.0);
 }
 
-TEST_F(FbxLegacy, BadDocumentsGiveClearErrors) {
-    std::string binary(40, '\0');
-    std::memcpy(&binary[0], "Kaydara FBX Binary  \0\x1a\0", 23);
-    const uint32_t v5 = 5800;
-    std::memcpy(&binary[23], &v5, 4);
+TEST_P(FbxLegacy, BadDocumentsGiveClearErrors) {
+    auto versioned = [&](uint32_t version) {
+        if (!GetParam())
+            return document("", "", "", static_cast<int>(version));
+        std::string header(40, '\0');
+        std::memcpy(&header[0], "Kaydara FBX Binary  \0\x1a\0", 23);
+        std::memcpy(&header[23], &version, 4);
+        return header;
+    };
     auto keyed = [](const char* keys) {
         return document(
             "\tModel: \"Model::A\", \"Null\" {\n\t}\n", "",
@@ -342,8 +382,8 @@ TEST_F(FbxLegacy, BadDocumentsGiveClearErrors) {
         std::string bytes;
         const char* expect;
     } cases[] = {
-        {"older binary", binary, "old.fbx: unsupported FBX version 5800"},
-        {"newer text", document("", "", "", 8000), "old.fbx: unsupported FBX version 8000"},
+        {"older", versioned(5800), "old.fbx: unsupported FBX version 5800"},
+        {"newer", versioned(8000), "old.fbx: unsupported FBX version 8000"},
         {"key without value", keyed("0,1,L,46186158000"), "lacks a key's time and value"},
         {"unknown interpolation", keyed("0,1,Q"), "unknown interpolation 'Q'"},
         {"cubic key cut short", keyed("0,1,U,s,0,0,n,5,L"), "without its next key's time and value"},
@@ -354,5 +394,10 @@ TEST_F(FbxLegacy, BadDocumentsGiveClearErrors) {
         EXPECT_NE(error.find(c.expect), std::string::npos) << c.name << ": " << error;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(, FbxLegacy, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Binary" : "Text";
+                         });
 
 } // namespace
