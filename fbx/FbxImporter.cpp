@@ -177,6 +177,7 @@ class Builder {
             for (const FbxRecord& c : connections->children)
                 connect(c);
         resolveShapes();
+        checkClusters();
         resolveChannels();
         readTakes(root.find("Takes"));
         selectStack(root.find("Documents"));
@@ -770,6 +771,26 @@ class Builder {
             }
         }
         p.ConnectSrcObject(src);
+    }
+
+    // A cluster weighs points of the mesh its skin deforms; one it does not have makes the file invalid.
+    void checkClusters() {
+        for (FbxObject* o : mScene->objects()) {
+            if (!o->Is<FbxSkin>())
+                continue;
+            auto* skin = static_cast<FbxSkin*>(o);
+            FbxGeometry* geometry = skin->GetGeometry();
+            if (!geometry)
+                continue;
+            const int V = geometry->GetControlPointsCount();
+            for (int c = 0; c < skin->GetClusterCount(); ++c)
+                if (FbxCluster* cluster = skin->GetCluster(c))
+                    for (int k : cluster->mIndices)
+                        if (k < 0 || k >= V)
+                            fail("cluster '" + std::string(cluster->GetName()) +
+                                 "' refers to control point " + std::to_string(k) + " of " +
+                                 std::to_string(V));
+        }
     }
 
     void resolveShapes() {
