@@ -178,6 +178,12 @@ int profileFrames(BrightloomEngineApp& app, int n) {
         glFinish();
         app.getWindow().swap();
     }
+    {
+        const double t0 = threadCpuMs();
+        for (int i = 0; i < 100; ++i)
+            app.setUniforms();
+        std::printf("setUniforms alone, warm: %.3f ms main-thread CPU per call\n", (threadCpuMs() - t0) / 100);
+    }
     std::printf("profiled %d frames at 1920 x 1080, main light on: update+draw main-thread CPU %.1f ms median "
                 "(ours and the driver's together)\n",
                 n, median(cpu));

@@ -13,7 +13,7 @@ set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
 frames="${2:-10}"
 dir="$(mktemp -d)"
-trap "cp $dir/perf.data /tmp/wt15x/perf.data; rm -rf $dir" EXIT
+trap 'rm -rf "$dir"' EXIT
 mkfifo "$dir/ctl" "$dir/ack"
 exec {ctl}<>"$dir/ctl" {ack}<>"$dir/ack"
 PERF_CTL_FD=$ctl PERF_ACK_FD=$ack perf record -q -e task-clock -F 4000 --call-graph dwarf,32768 -D -1 \
@@ -29,6 +29,8 @@ def finish(sample):
     if sample is None or sample["pid"] != sample["tid"]:
         return
     dsos = sample["dsos"]
+    if any("perfControl" in sym for sym, dso in sample["frames"]):
+        return  # the bench telling perf to start or stop
     if any(driver.search(d) for d in dsos) or not dsos:
         theirs += sample["period"]
         return
