@@ -2,6 +2,7 @@
 // and time).
 #include "fbx/FbxScene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -45,8 +46,9 @@ bool endsWith(const std::string& s, const char* suffix) {
 struct FbxCache::File {
     EFileFormat format = eUnknownFileFormat;
     std::vector<char> bytes;
-    // Point cache
+    // Point cache: sample k holds frame startFrame + k * sampleRate.
     uint32_t points = 0, samples = 0;
+    double startFrame = 0, sampleRate = 1;
     // Maya cache: channel names, and per sample its time (6000 ticks a second) and data per channel.
     struct Data {
         size_t offset;
@@ -64,26 +66,43 @@ struct FbxCache::File {
         if (bytes.size() < 32 || std::memcmp(bytes.data(), "POINTCACHE2", 12) != 0)
             return false;
         int32_t n, s;
+        float start, rate;
         std::memcpy(&n, bytes.data() + 16, 4);
+        std::memcpy(&start, bytes.data() + 20, 4);
+        std::memcpy(&rate, bytes.data() + 24, 4);
         std::memcpy(&s, bytes.data() + 28, 4);
         if (n < 0 || s < 0 || uint64_t(n) * uint64_t(s) * 12 > bytes.size() - 32)
             return false;
+        if (std::isfinite(start) && std::fabs(start) < 1e9)
+            startFrame = start;
+        if (std::isfinite(rate) && rate > 0 && rate < 1e9)
+            sampleRate = rate;
         points = static_cast<uint32_t>(n);
         samples = static_cast<uint32_t>(s);
         format = eMaxPointCacheV2;
         return true;
     }
 
-    // Walks the IFF chunks of a Maya cache (FOR4: 32-bit sizes, 4-byte alignment; FOR8: 64-bit, 8-byte).
+    // The sample nearest to a frame of the scene; false before the first or after the last sample.
+    bool sampleOfFrame(double frame, uint32_t& sample) const {
+        const double k = (frame - startFrame) / sampleRate;
+        if (!(k > -1e-9 && k < samples - 1 + 1e-9))
+            return false;
+        sample = static_cast<uint32_t>(std::floor(k + 0.5));
+        return true;
+    }
+
+    // Walks the IFF chunks of a Maya cache. FOR4: tag and 32-bit size, 4-byte alignment. FOR8: tag,
+    // 4 bytes of padding and a 64-bit size, 8-byte alignment. Sizes are big-endian.
     bool openMaya() {
         if (bytes.size() < 12)
             return false;
         bool wide = std::memcmp(bytes.data(), "FOR8", 4) == 0;
         if (!wide && std::memcmp(bytes.data(), "FOR4", 4) != 0)
             return false;
-        const size_t head = wide ? 12 : 8, align = wide ? 8 : 4;
+        const size_t head = wide ? 16 : 8, align = wide ? 8 : 4;
         auto size = [&](size_t at) {
-            return wide ? be64(bytes.data() + at + 4) : be32(bytes.data() + at + 4);
+            return wide ? be64(bytes.data() + at + 8) : be32(bytes.data() + at + 4);
         };
         size_t pos = 0;
         Sample current{0, {}};
@@ -136,8 +155,8 @@ struct FbxCache::File {
 };
 
 FbxCache::FbxCache(FbxManager* m, const char* n) : FbxObject(m, n) {
-    CacheFile = AddProperty<FbxString>("CacheFile", "KString", FbxString(), "Url");
-    CacheFileAbsolutePath = AddProperty<FbxString>("CacheFileAbsolutePath", "KString", FbxString(), "Url");
+    CacheFile = AddProperty<FbxString>("CacheFileName", "KString", FbxString(), "Url");
+    CacheFileAbsolutePath = AddProperty<FbxString>("CacheAbsoluteFileName", "KString", FbxString(), "Url");
     CacheFileType = AddProperty<int>("CacheFileType", "enum", 0);
 }
 
@@ -154,22 +173,29 @@ void FbxCache::GetCacheFileName(FbxString& relative, FbxString& absolute) const 
     absolute = CacheFileAbsolutePath.Get();
 }
 
+// Paths written on Windows use backslashes. The relative name is tried against the folder of the
+// FBX file first, then the absolute name, then the bare file name beside the FBX file.
 std::string FbxCache::resolvePath() const {
+    auto slashes = [](std::string p) {
+        std::replace(p.begin(), p.end(), '\\', '/');
+        return p;
+    };
+    const std::string abs = slashes(CacheFileAbsolutePath.Get().str()), rel = slashes(CacheFile.Get().str());
+    const std::string source = GetScene() ? GetScene()->sourceFile() : std::string();
+    const size_t slash = source.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : source.substr(0, slash + 1);
     std::vector<std::string> candidates;
-    std::string abs = CacheFileAbsolutePath.Get().str(), rel = CacheFile.Get().str();
+    if (!rel.empty())
+        candidates.push_back(rel[0] == '/' ? rel : folder + rel);
     if (!abs.empty())
         candidates.push_back(abs);
-    if (!rel.empty()) {
-        std::string base = GetScene() ? GetScene()->sourceFile() : std::string();
-        size_t slash = base.find_last_of('/');
-        if (rel[0] != '/' && slash != std::string::npos)
-            candidates.push_back(base.substr(0, slash + 1) + rel);
-        candidates.push_back(rel);
-    }
-    for (std::string c : candidates) {
+    for (const std::string& name : {rel, abs})
+        if (!name.empty())
+            candidates.push_back(folder + name.substr(name.find_last_of('/') + 1));
+    for (const std::string& c : candidates) {
         if (endsWith(c, ".xml")) { // a Maya description: its data sits beside it
             std::string stem = c.substr(0, c.size() - 4);
-            for (const char* ext : {".mc", ".mcx"})
+            for (const char* ext : {".mcx", ".mc"})
                 if (std::ifstream(stem + ext).good())
                     return stem + ext;
         }
@@ -221,6 +247,12 @@ bool FbxCache::GetChannelIndex(const char* name, int& index) {
             index = static_cast<int>(i);
             return true;
         }
+    // Some writers (Marvelous Designer) name the deformer's channel after the mesh node while the
+    // cache names it after the shape: a cache of one channel serves any name.
+    if (mFile->names.size() == 1) {
+        index = 0;
+        return true;
+    }
     return false;
 }
 
@@ -254,10 +286,11 @@ bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int poin
 }
 
 bool FbxCache::Read(unsigned int frame, double* buffer, unsigned int pointCount) {
-    if (!OpenFileForRead() || mFile->format != eMaxPointCacheV2 || frame >= mFile->samples ||
-        pointCount > mFile->points)
+    uint32_t sample = 0;
+    if (!OpenFileForRead() || mFile->format != eMaxPointCacheV2 || pointCount > mFile->points ||
+        !mFile->sampleOfFrame(static_cast<double>(frame), sample))
         return false;
-    const char* p = mFile->bytes.data() + 32 + size_t(frame) * mFile->points * 12;
+    const char* p = mFile->bytes.data() + 32 + size_t(sample) * mFile->points * 12;
     for (unsigned i = 0; i < 3u * pointCount; ++i) {
         float f;
         std::memcpy(&f, p + 4 * i, 4);

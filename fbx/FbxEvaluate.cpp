@@ -2,10 +2,61 @@
 #include "fbx/FbxScene.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace fbx {
 
 namespace {
+
+FbxQuaternion slerp(const FbxQuaternion& a, FbxQuaternion b, double w) {
+    double dot = a.DotProduct(b);
+    if (dot < 0)
+        b = b * -1.0, dot = -dot;
+    if (dot > 0.9999995) {
+        FbxQuaternion q = a * (1 - w) + b * w;
+        q.Normalize();
+        return q;
+    }
+    const double angle = std::acos(std::min(1.0, dot)), sa = std::sin(angle);
+    return a * (std::sin((1 - w) * angle) / sa) + b * (std::sin(w * angle) / sa);
+}
+
+// How a layer's value combines with what the layers before it gave. Rotations blend as rotations
+// (unless the layer accumulates them by channel) and additive scaling multiplies (unless the layer
+// adds it): the accumulation modes of the layer, 0 by default.
+void blend(const FbxPropertyData* d, FbxAnimLayer* layer, const double v[4], unsigned n, double out[4]) {
+    const double w = layer->Weight.Get() / 100.0;
+    const bool additive = layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive;
+    auto mode = [layer](const char* name) {
+        const FbxProperty p = layer->FindProperty(name);
+        return p.IsValid() ? p.Get<int>() : 0;
+    };
+    if (d->type == "Lcl Rotation" && n >= 3 && mode("RotationAccumulationMode") == 0) {
+        EFbxRotationOrder order = eEulerXYZ;
+        if (d->owner && d->owner->Is<FbxNode>()) {
+            auto* node = static_cast<FbxNode*>(d->owner);
+            if (node->RotationActive.Get())
+                order = node->GetRotationOrder(FbxNode::eSourcePivot);
+        }
+        const FbxQuaternion base = FbxEulerToMatrix(FbxVector4(out[0], out[1], out[2]), order).GetQ();
+        const FbxQuaternion own = FbxEulerToMatrix(FbxVector4(v[0], v[1], v[2]), order).GetQ();
+        FbxAMatrix r;
+        r.SetQ(additive ? base * slerp(FbxQuaternion(), own, w) : slerp(base, own, w));
+        const FbxVector4 e = FbxMatrixToEuler(r, order);
+        for (int c = 0; c < 3; ++c)
+            out[c] = e[c];
+        return;
+    }
+    const bool multiply = additive && d->type == "Lcl Scaling" && mode("ScaleAccumulationMode") == 0;
+    for (unsigned c = 0; c < n; ++c) {
+        if (multiply)
+            out[c] *= 1.0 + w * (v[c] - 1.0);
+        else if (additive)
+            out[c] += w * v[c];
+        else
+            out[c] += w * (v[c] - out[c]);
+    }
+}
 
 // Static values of a property, then the animation of the scene's current stack over them.
 void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
@@ -34,17 +85,15 @@ void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
             continue;
         }
         const unsigned n = std::min(node->GetChannelsCount(), 4u);
-        const double w = layer->Weight.Get() / 100.0;
+        double v[4] = {out[0], out[1], out[2], out[3]};
         for (unsigned c = 0; c < n; ++c) {
             FbxAnimCurve* curve = node->GetCurve(c);
-            double v = curve ? curve->Evaluate(t) : node->GetChannelValue(c, out[c]);
-            if (first)
-                out[c] = v;
-            else if (layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive)
-                out[c] += w * v;
-            else
-                out[c] += w * (v - out[c]);
+            v[c] = curve ? curve->evaluateDouble(t) : node->GetChannelValue(c, out[c]);
         }
+        if (first)
+            std::copy(v, v + n, out);
+        else
+            blend(d, layer, v, n, out);
         first = false;
     }
 }
@@ -114,17 +163,24 @@ FbxVector4 FbxNode::EvaluateLocalScaling(FbxTime t) {
     return vec(LclScaling.EvaluateValue(t));
 }
 
+// The node's local rotation with its pre- and post-rotation: the rotation order and the pre/post
+// rotations apply only while RotationActive is set; otherwise the angles turn in XYZ order alone.
+static FbxAMatrix localRotation(FbxNode* node, FbxTime t) {
+    if (!node->RotationActive.Get())
+        return FbxEulerToMatrix(node->EvaluateLocalRotation(t), eEulerXYZ);
+    return FbxEulerToMatrix(vec(node->PreRotation.Get())) *
+           FbxEulerToMatrix(node->EvaluateLocalRotation(t), node->GetRotationOrder(FbxNode::eSourcePivot)) *
+           FbxEulerToMatrix(vec(node->PostRotation.Get())).Transpose();
+}
+
 FbxAMatrix FbxNode::EvaluateLocalTransform(FbxTime t, EPivotSet, bool, bool) {
     const FbxAMatrix T = FbxTranslationMatrix(EvaluateLocalTranslation(t));
-    const FbxAMatrix R = FbxEulerToMatrix(EvaluateLocalRotation(t), GetRotationOrder(eSourcePivot));
     const FbxAMatrix S = FbxScalingMatrix(EvaluateLocalScaling(t));
     const FbxAMatrix Roff = FbxTranslationMatrix(vec(RotationOffset.Get()));
     const FbxAMatrix Rp = FbxTranslationMatrix(vec(RotationPivot.Get()));
     const FbxAMatrix Soff = FbxTranslationMatrix(vec(ScalingOffset.Get()));
     const FbxAMatrix Sp = FbxTranslationMatrix(vec(ScalingPivot.Get()));
-    const FbxAMatrix Rpre = FbxEulerToMatrix(vec(PreRotation.Get()));
-    const FbxAMatrix RpostInv = FbxEulerToMatrix(vec(PostRotation.Get())).Transpose();
-    return T * Roff * Rp * Rpre * R * RpostInv * Rp.Inverse() * Soff * Sp * S * Sp.Inverse();
+    return T * Roff * Rp * localRotation(this, t) * Rp.Inverse() * Soff * Sp * S * Sp.Inverse();
 }
 
 // One step down the hierarchy: the global matrix of a node from its parent's.
@@ -134,23 +190,24 @@ static FbxAMatrix childGlobal(FbxNode* node, FbxNode* parent, const FbxAMatrix& 
     node->GetTransformationInheritType(inherit);
     if (inherit == FbxNode::eInheritRSrs)
         return PG * L;
+    if (inherit == FbxNode::eInheritRrs) {
+        // The parent's own scale is taken off along the parent's axes, after the child's position
+        // (which it still scales) and before the child's rotation and scale.
+        const FbxAMatrix T = FbxTranslationMatrix(L.GetT());
+        const FbxVector4 ps = parent->EvaluateLocalScaling(t);
+        auto inverse = [](double v) { return v != 0 ? 1.0 / v : 0.0; };
+        const FbxAMatrix PLSInv =
+            FbxScalingMatrix(FbxVector4(inverse(ps[0]), inverse(ps[1]), inverse(ps[2])));
+        return PG * T * PLSInv * T.Inverse() * L;
+    }
     // Rotation and scale are composed separately so that the parent's scale does not shear the child.
-    const FbxAMatrix LR =
-        FbxEulerToMatrix(vec(node->PreRotation.Get())) *
-        FbxEulerToMatrix(node->EvaluateLocalRotation(t), node->GetRotationOrder(FbxNode::eSourcePivot)) *
-        FbxEulerToMatrix(vec(node->PostRotation.Get())).Transpose();
+    const FbxAMatrix LR = localRotation(node, t);
     const FbxAMatrix LS = FbxScalingMatrix(node->EvaluateLocalScaling(t));
     const FbxAMatrix PR = rotationOnly(PG);
     const FbxAMatrix PT = FbxTranslationMatrix(PG.GetT());
     const FbxAMatrix PRS = PT.Inverse() * PG;
     const FbxAMatrix PS = PR.Inverse() * PRS;
-    FbxAMatrix GRS;
-    if (inherit == FbxNode::eInheritRrs) {
-        const FbxAMatrix PLS = FbxScalingMatrix(parent->EvaluateLocalScaling(t));
-        GRS = PR * LR * (PS * PLS.Inverse()) * LS;
-    } else {
-        GRS = PR * LR * PS * LS;
-    }
+    const FbxAMatrix GRS = PR * LR * PS * LS;
     return FbxTranslationMatrix(PG.MultT(L.GetT())) * GRS;
 }
 

@@ -1,11 +1,13 @@
-// Builds the scene from the record tree of an FBX 7.x document.
+// Builds the scene from the record tree of an FBX 7.x document (older layouts are rewritten into it first).
 #include "fbx/FbxIO.h"
+#include "fbx/FbxLegacy.h"
 #include "fbx/FbxRecord.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <new>
 #include <unordered_map>
 
@@ -88,6 +90,83 @@ FbxNodeAttribute::EType attributeTypeOf(const std::string& s) {
         if (s == e.first)
             return e.second;
     return FbxNodeAttribute::eUnknown;
+}
+
+// Keys with automatic tangents (Auto without User or TCB) store a bias, not slopes: their slopes come
+// from the neighbouring keys, computed as the authoring tools do. The left slope of key j is kept by
+// key j - 1 (its next-left slot), where the file also keeps key j's left bias.
+void solveAutoTangents(std::vector<FbxAnimCurveKey>& keys) {
+    using Def = FbxAnimCurveDef;
+    auto isAuto = [](int f) {
+        return (f & Def::eInterpolationCubic) && (f & Def::eTangentAuto) &&
+               !(f & (Def::eTangentUser | Def::eTangentTCB));
+    };
+    auto seconds = [](const FbxAnimCurveKey& k) {
+        return static_cast<double>(k.time.Get()) / FbxTime::kSecond;
+    };
+    auto weight = [](const FbxAnimCurveKey& k, bool right) {
+        uint32_t packed;
+        std::memcpy(&packed, &k.data[2], 4);
+        const int flag = right ? Def::eWeightedRight : Def::eWeightedNextLeft;
+        return (k.flags & flag) ? (right ? packed & 0xFFFF : packed >> 16) / 10000.0 : 1.0 / 3.0;
+    };
+    const size_t n = keys.size();
+    for (size_t j = 0; j < n; ++j) {
+        FbxAnimCurveKey& key = keys[j];
+        if (!isAuto(key.flags))
+            continue;
+        const double v = key.value, t = seconds(key);
+        double left = 0, right = 0;
+        if (n > 1 && (j == 0 || j + 1 == n)) {
+            const FbxAnimCurveKey& other = keys[j == 0 ? 1 : j - 1];
+            const double dt = t - seconds(other);
+            left = right = dt != 0 ? (v - other.value) / dt : 0.0;
+            if (key.flags & 0x4000) // progressive clamp: flat at the ends
+                left = right = 0;
+        } else if (n > 1) {
+            const FbxAnimCurveKey &prev = keys[j - 1], &next = keys[j + 1];
+            const double tp = seconds(prev), tn = seconds(next), vp = prev.value, vn = next.value;
+            const double sl = t > tp ? (v - vp) / (t - tp) : 0.0, sr = tn > t ? (vn - v) / (tn - t) : 0.0;
+            double s = tn > tp ? (vn - vp) / (tn - tp) : 0.0;
+            if (!(key.flags & Def::eTangentGenericTimeIndependent)) {
+                const double d = tn > tp ? (t - tp) / (tn - tp) : 0.5;
+                s = 0.5 * s + 0.5 * (sl * (1 - d) + sr * d);
+            }
+            auto biased = [&](double bias) {
+                const double amount = std::fabs(bias) / 100.0, towards = bias > 0 ? sr : sl;
+                double out = s + (towards - s) * std::min(amount, 5.0);
+                if (amount > 5.0)
+                    out += (bias > 0 ? 1 : -1) * (amount - 5.0) * (amount - 5.0) * 40.0;
+                return out;
+            };
+            const double rightBias = key.data[0], leftBias = prev.data[1];
+            if (std::fabs(rightBias + leftBias) <= 1e-4)
+                left = right = biased(rightBias);
+            else
+                left = biased(-leftBias), right = biased(rightBias);
+            if ((key.flags & Def::eTangentGenericClamp) && (v == vp || v == vn))
+                left = right = 0;
+            if (key.flags & 0x4000) {
+                // Each handle stays between the key's value and the neighbouring key's value.
+                auto limit = [](double slope, double reach, double rise) {
+                    if (reach <= 0 || slope * rise <= 0)
+                        return 0.0;
+                    const double most = std::fabs(rise) / reach;
+                    return std::fabs(slope) > most ? (slope > 0 ? most : -most) : slope;
+                };
+                auto both = [&](double slope) {
+                    const double r = limit(slope, weight(key, true) * (tn - t), vn - v),
+                                 l = limit(slope, weight(prev, false) * (t - tp), v - vp);
+                    return std::fabs(r) < std::fabs(l) ? r : l;
+                };
+                right = both(right);
+                left = both(left);
+            }
+        }
+        key.data[0] = static_cast<float>(right);
+        if (j > 0)
+            keys[j - 1].data[1] = static_cast<float>(left);
+    }
 }
 
 struct PendingShape {
@@ -203,6 +282,14 @@ class Builder {
             d->integer64 = true;
     }
 
+    static bool mentions(const FbxRecord* p70, std::string_view property) {
+        if (p70)
+            for (const FbxRecord& p : p70->children)
+                if (!p.values.empty() && p.values[0].view() == property)
+                    return true;
+        return false;
+    }
+
     static void applyProperties(FbxObject* obj, const FbxRecord* p70) {
         if (!p70)
             return;
@@ -293,8 +380,15 @@ class Builder {
             fail("object '" + name + "' has the id 0 that belongs to the root node");
         if (!mById.emplace(id, obj).second)
             fail("two objects share the id " + std::to_string(id));
-        applyProperties(obj, templateFor(family, cls));
-        applyProperties(obj, r.find("Properties70"));
+        const FbxRecord* own = r.find("Properties70");
+        const FbxRecord* defaults = templateFor(family, cls);
+        applyProperties(obj, defaults);
+        applyProperties(obj, own);
+        // A file that never mentions RotationActive was written by a tool that always applies the
+        // rotation order and pre/post rotation.
+        if (auto* node = dynamic_cast<FbxNode*>(obj))
+            if (!mentions(own, "RotationActive") && !mentions(defaults, "RotationActive"))
+                node->RotationActive.Set(true);
         if (auto* mesh = dynamic_cast<FbxMesh*>(obj))
             readMesh(*mesh, r);
         else if (auto* shape = dynamic_cast<FbxShape*>(obj))
@@ -309,7 +403,16 @@ class Builder {
             readCurve(*curve, r);
         else if (auto* tex = dynamic_cast<FbxFileTexture*>(obj))
             readTexture(*tex, r);
-        else if (auto* vc = dynamic_cast<FbxVertexCacheDeformer*>(obj)) {
+        else if (auto* cache = dynamic_cast<FbxCache*>(obj)) {
+            // Names this reader's own writer once used.
+            for (auto [old, now] :
+                 {std::pair<const char*, FbxPropertyT<FbxString>*>{"CacheFile", &cache->CacheFile},
+                  {"CacheFileAbsolutePath", &cache->CacheFileAbsolutePath}}) {
+                FbxProperty legacy = cache->FindProperty(old);
+                if (legacy.IsValid() && now->Get().IsEmpty())
+                    now->Set(legacy.Get<FbxString>());
+            }
+        } else if (auto* vc = dynamic_cast<FbxVertexCacheDeformer*>(obj)) {
             FbxProperty legacy = vc->FindProperty("Channel");
             if (legacy.IsValid() && vc->Channel.Get().IsEmpty())
                 vc->Channel.Set(legacy.Get<FbxString>());
@@ -414,7 +517,27 @@ class Builder {
         }
     }
 
+    // A layer element without a single value (an empty UV set, the normals of a mesh without faces)
+    // carries nothing: writers emit such records, and they are dropped.
+    static bool holdsNothing(const FbxRecord& r, const char* data, const char* index) {
+        auto empty = [](const FbxRecord* a) {
+            return !a || a->values.empty() || (a->values[0].isArray() && a->values[0].count == 0);
+        };
+        return empty(r.find(data)) && empty(r.find(index));
+    }
+
     void readLayerElement(FbxMesh& mesh, const FbxRecord& r) {
+        static const std::pair<const char*, std::pair<const char*, const char*>> kData[] = {
+            {"LayerElementNormal", {"Normals", "NormalsIndex"}},
+            {"LayerElementBinormal", {"Binormals", "BinormalsIndex"}},
+            {"LayerElementTangent", {"Tangents", "TangentsIndex"}},
+            {"LayerElementUV", {"UV", "UVIndex"}},
+            {"LayerElementColor", {"Colors", "ColorIndex"}},
+            {"LayerElementSmoothing", {"Smoothing", "SmoothingIndex"}},
+            {"LayerElementMaterial", {"Materials", "Materials"}}};
+        for (const auto& [name, arrays] : kData)
+            if (r.name == name && holdsNothing(r, arrays.first, arrays.second))
+                return;
         auto vec4 = [](FbxVector4& out, const double* p) { out = FbxVector4(p[0], p[1], p[2], 1.0); };
         if (r.name == "LayerElementNormal")
             readTyped(mesh, mesh.CreateElementNormal(), r, "Normals", "NormalsIndex", 3, vec4);
@@ -532,6 +655,28 @@ class Builder {
         tex.SetRelativeFileName(str(rel).c_str());
     }
 
+    // `Type` is a letter: C constant, R repeat, A repeat relative, M mirror, K keep slope.
+    static void readExtrapolation(const FbxRecord* r, FbxAnimCurve& curve, bool pre) {
+        const FbxValue* type = r && r->find("Type") ? r->find("Type")->value(0) : nullptr;
+        if (!type)
+            return;
+        const char letter = type->type == 'N' ? static_cast<char>(type->i)
+                            : (type->type == 'C' || type->type == 'S') && type->size > 0 ? type->data[0]
+                                                                                         : 0;
+        FbxAnimCurve::EExtrapolationType mode = letter == 'R'   ? FbxAnimCurve::eRepetition
+                                                : letter == 'A' ? FbxAnimCurve::eRelativeRepetition
+                                                : letter == 'M' ? FbxAnimCurve::eMirrorRepetition
+                                                : letter == 'K' ? FbxAnimCurve::eKeepSlope
+                                                                : FbxAnimCurve::eConstant;
+        const FbxValue* count = r->find("Repetition") ? r->find("Repetition")->value(0) : nullptr;
+        const int64_t n = count && count->isNumber() ? count->asInt() : -1;
+        const int repetitions = n < 0 || n > std::numeric_limits<int>::max() ? -1 : static_cast<int>(n);
+        if (pre)
+            curve.SetPreExtrapolation(mode), curve.SetPreExtrapolationCount(repetitions);
+        else
+            curve.SetPostExtrapolation(mode), curve.SetPostExtrapolationCount(repetitions);
+    }
+
     void readCurve(FbxAnimCurve& curve, const FbxRecord& r) {
         if (const FbxRecord* d = r.find("Default"))
             if (!d->values.empty())
@@ -553,20 +698,24 @@ class Builder {
         if (mTree.binary) {
             array(r.find("KeyAttrDataFloat"), data);
         } else {
-            // Text files print the packed weights (slots 2 and 3) as the integer of their bit pattern.
+            // Text files from 7200 on print every slot as the integer of the float's bit pattern;
+            // older ones print numbers, the packed weights included (taken bit for bit as floats).
             std::vector<double> text;
             array(r.find("KeyAttrDataFloat"), text);
             data.resize(text.size());
             for (size_t i = 0; i < text.size(); ++i) {
-                if (i % 4 >= 2) {
-                    double v = text[i];
-                    uint32_t bits = v >= 0 && v < 4294967296.0 ? static_cast<uint32_t>(v) : 0u;
+                const double v = text[i];
+                if (mTree.version >= 7200 && v == std::floor(v) && v >= -2147483648.0 && v < 4294967296.0) {
+                    const uint32_t bits =
+                        v < 0 ? static_cast<uint32_t>(static_cast<int32_t>(v)) : static_cast<uint32_t>(v);
                     std::memcpy(&data[i], &bits, 4);
                 } else {
-                    data[i] = static_cast<float>(text[i]);
+                    data[i] = static_cast<float>(v);
                 }
             }
         }
+        readExtrapolation(r.find("Pre-Extrapolation"), curve, true);
+        readExtrapolation(r.find("Post-Extrapolation"), curve, false);
         array(r.find("KeyAttrRefCount"), refs);
         if (data.size() != 4 * flags.size() || refs.size() != flags.size())
             fail("animation curve key attributes are inconsistent (" + std::to_string(flags.size()) +
@@ -593,6 +742,7 @@ class Builder {
             if (i > 0 && keys[i].time < keys[i - 1].time)
                 fail("animation curve key times are not in order");
         }
+        solveAutoTangents(keys);
     }
 
     FbxObject* object(int64_t id) {
@@ -741,12 +891,14 @@ bool FbxImporter::Import(FbxDocument* document, bool) {
         mReady = false;
         FbxParse(tree);
         mVersion = tree.version;
+        FbxTranslateLegacy(tree);
+        FbxSplitInlineShapes(tree);
         scene->setSourceFile(mFileName);
         Builder(scene, tree).run();
         FbxNoteChange(); // properties were filled in directly
     } catch (const FbxFormatError& e) {
         scene->Clear();
-        mStatus.SetCode(FbxStatus::eInvalidFile, (std::string("Invalid FBX file: ") + e.what()).c_str());
+        mStatus.SetCode(FbxStatus::eInvalidFile, ("Invalid FBX file " + mFileName + ": " + e.what()).c_str());
         return false;
     } catch (const std::bad_alloc&) {
         scene->Clear();

@@ -403,6 +403,30 @@ FbxAMatrix FbxEulerToMatrix(const FbxVector4& deg, EFbxRotationOrder order) {
     }
 }
 
+FbxVector4 FbxMatrixToEuler(const FbxAMatrix& m, EFbxRotationOrder order) {
+    // The axes in the order they apply: M = Rk * Rj * Ri. Cyclic orders (XYZ, YZX, ZXY) have sign +1.
+    static const int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+    const int* a = kAxes[order >= eEulerXYZ && order <= eEulerZYX ? order : eEulerXYZ];
+    const int i = a[0], j = a[1], k = a[2];
+    const double s = (j - i + 3) % 3 == 1 ? 1.0 : -1.0;
+    const double sinB = std::max(-1.0, std::min(1.0, -s * m.Get(k, i)));
+    double angle[3];
+    angle[j] = std::asin(sinB);
+    if (std::fabs(sinB) < 0.9999999) {
+        angle[i] = std::atan2(s * m.Get(k, j), m.Get(k, k));
+        angle[k] = std::atan2(s * m.Get(j, i), m.Get(i, i));
+    } else {
+        // Gimbal lock: the first and last axes coincide; all of the turn goes to the first.
+        angle[k] = 0;
+        FbxVector4 only;
+        only[j] = -angle[j] / kDegToRad;
+        const FbxAMatrix n = FbxEulerToMatrix(only, eEulerXYZ) * m;
+        const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        angle[i] = std::atan2(n.Get(i2, i1), n.Get(i1, i1));
+    }
+    return FbxVector4(angle[0] / kDegToRad, angle[1] / kDegToRad, angle[2] / kDegToRad, 0.0);
+}
+
 // ---------------------------------------------------------------- FbxDualQuaternion
 
 FbxDualQuaternion::FbxDualQuaternion(const FbxQuaternion& r, const FbxVector4& t) : mQReal(r) {

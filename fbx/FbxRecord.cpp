@@ -77,6 +77,10 @@ struct BinaryParser {
         need(pos, nameLen, limit, "record name");
         out.name = std::string_view(base + pos, nameLen);
         pos += nameLen;
+        // Some writers leave the end offset of a record without nested records at 0: it ends after
+        // its values.
+        if (endOffset == 0 && propLen <= limit - pos)
+            endOffset = pos + propLen;
         if (endOffset > limit || endOffset < pos)
             fail("record '" + std::string(out.name) + "' at byte " + std::to_string(start) +
                  " ends outside its parent (truncated or corrupt file)");
@@ -119,9 +123,16 @@ struct BinaryParser {
             v.i = rd<int16_t>(base + pos);
             pos += 2;
             break;
-        case 'C':
+        case 'C': // a flag, or a letter (the byte stays readable as one character)
             need(pos, 1, limit, "value");
             v.i = static_cast<uint8_t>(base[pos]) != 0;
+            v.data = base + pos;
+            v.size = 1;
+            pos += 1;
+            break;
+        case 'Z': // a byte (audio clip records)
+            need(pos, 1, limit, "value");
+            v.i = static_cast<int8_t>(base[pos]);
             pos += 1;
             break;
         case 'I':
@@ -305,7 +316,7 @@ struct AsciiParser {
                     error("unterminated string");
                 v.type = 'S';
                 v.data = s;
-                v.size = static_cast<uint32_t>(p - s);
+                v.size = unescapeQuotes(const_cast<char*>(s), static_cast<size_t>(p - s));
                 ++p;
             } else if (c == '*') {
                 ++p;
@@ -324,6 +335,9 @@ struct AsciiParser {
                     error("expected 'a:' in array");
                 const char* s = p;
                 while (p < end && *p != '}') {
+                    if (*p == ';') // a comment, which may hold any character up to the end of its line
+                        while (p + 1 < end && p[1] != '\n')
+                            ++p;
                     if (*p == '\n')
                         ++line;
                     ++p;
@@ -351,6 +365,23 @@ struct AsciiParser {
             r.values.push_back(v);
             expectValue = false;
         }
+    }
+
+    // Text strings write a double quote as &quot;: decodes it in place, returns the new length.
+    static uint32_t unescapeQuotes(char* s, size_t n) {
+        static constexpr std::string_view kQuot = "&quot;";
+        if (std::string_view(s, n).find(kQuot) == std::string_view::npos)
+            return static_cast<uint32_t>(n);
+        size_t out = 0;
+        for (size_t i = 0; i < n;) {
+            if (std::string_view(s + i, n - i).substr(0, kQuot.size()) == kQuot) {
+                s[out++] = '"';
+                i += kQuot.size();
+            } else {
+                s[out++] = s[i++];
+            }
+        }
+        return static_cast<uint32_t>(out);
     }
 
     FbxValue number() {
@@ -412,12 +443,17 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
     const char* end = v.data + v.size;
     std::string buf;
     while (p < end) {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ','))
-            ++p;
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ',' || *p == ';')) {
+            if (*p == ';')
+                while (p < end && *p != '\n')
+                    ++p;
+            else
+                ++p;
+        }
         if (p >= end)
             break;
         const char* s = p;
-        while (p < end && *p != ',' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t')
+        while (p < end && *p != ',' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';')
             ++p;
         buf.assign(s, static_cast<size_t>(p - s));
         char* stop = nullptr;
@@ -487,13 +523,20 @@ template <class T> void readArrayT(const FbxValue& v, std::vector<T>& out) {
     }
 }
 
+// FBX 6.0 to 7.7 and the 7.x versions after it share one record form.
+void checkVersion(int version) {
+    if (version < 6000 || version >= 8000)
+        fail("unsupported FBX version " + std::to_string(version) + " (versions 6000 to 7999 are read)");
+}
+
 } // namespace
 
 bool FbxValue::isArray() const {
     return type == 'a' || elemSize(type) != 0;
 }
 bool FbxValue::isNumber() const {
-    return type == 'Y' || type == 'C' || type == 'I' || type == 'F' || type == 'D' || type == 'L';
+    return type == 'Y' || type == 'C' || type == 'Z' || type == 'I' || type == 'F' || type == 'D' ||
+           type == 'L';
 }
 int64_t FbxValue::asInt() const {
     if (type == 'F' || type == 'D') {
@@ -549,8 +592,7 @@ void FbxParse(FbxDocumentTree& tree) {
         if (size < kHeaderSize)
             fail("truncated binary header");
         tree.version = static_cast<int>(rd<uint32_t>(data + 23));
-        if (tree.version < 7000 || tree.version >= 8000)
-            fail("unsupported FBX version " + std::to_string(tree.version) + " (7.x is read)");
+        checkVersion(tree.version);
         BinaryParser bp{data, size, tree.version >= 7500};
         size_t pos = kHeaderSize;
         for (;;) {
@@ -576,8 +618,7 @@ void FbxParse(FbxDocumentTree& tree) {
     if (!ver || ver->values.empty())
         fail("not an FBX file (no FBXHeaderExtension/FBXVersion record)");
     tree.version = static_cast<int>(ver->values[0].asInt());
-    if (tree.version < 7000 || tree.version >= 8000)
-        fail("unsupported FBX version " + std::to_string(tree.version) + " (7.x is read)");
+    checkVersion(tree.version);
 }
 
 // ------------------------------------------------------------------ writer
@@ -647,6 +688,9 @@ void FbxBinaryWriter::i16(int16_t v) {
 }
 void FbxBinaryWriter::b(bool v) {
     propTag('C'), pod<uint8_t>(v ? 1 : 0);
+}
+void FbxBinaryWriter::c(char v) {
+    propTag('C'), pod(v);
 }
 void FbxBinaryWriter::i32(int32_t v) {
     propTag('I'), pod(v);

@@ -1,8 +1,9 @@
-// The FBX document as a tree of records (name, values, children), read from binary or ASCII FBX 7.x,
+// The FBX document as a tree of records (name, values, children), read from binary or ASCII FBX,
 // and a writer of binary FBX 7.4 records.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -24,10 +25,11 @@ struct FbxValue {
     char type = 0;
     int64_t i = 0;
     double d = 0;
-    const char* data = nullptr; // S, R: bytes; arrays: payload
-    uint32_t size = 0;          // S, R: byte count; arrays: payload bytes
-    uint32_t count = 0;         // arrays: element count
-    uint32_t encoding = 0;      // binary arrays: 0 raw, 1 zlib
+    const char* data =
+        nullptr;        // S, R: bytes; arrays: payload; C: the byte itself (older files keep letters in it)
+    uint32_t size = 0;  // S, R: byte count; arrays: payload bytes
+    uint32_t count = 0; // arrays: element count
+    uint32_t encoding = 0; // binary arrays: 0 raw, 1 zlib
 
     bool isArray() const;
     bool isNumber() const;
@@ -54,9 +56,12 @@ void FbxReadArray(const FbxValue& v, std::vector<int>& out);
 void FbxReadArray(const FbxValue& v, std::vector<int64_t>& out);
 
 struct FbxDocumentTree {
-    std::vector<char> bytes; // the file; records point into it
-    FbxRecord root;          // children = top-level records
-    int version = 0;         // 7100 ... 7700
+    std::vector<char> bytes;      // the file; records point into it
+    std::deque<std::string> made; // names, strings and arrays made after parsing; records point into them too
+    FbxRecord root;               // children = top-level records
+    int version = 0;              // 6000 ... 7700
+    // Object names "Name\0\1Class" and key data as stored (binary files, and older files once rewritten),
+    // or "Class::Name" and key data as printed (text files).
     bool binary = true;
 };
 
@@ -72,6 +77,7 @@ class FbxBinaryWriter {
     void end();
     void i16(int16_t v);
     void b(bool v);
+    void c(char v); // a one-byte value of type C holding a letter, as older files write key interpolations
     void i32(int32_t v);
     void f32(float v);
     void f64(double v);

@@ -741,6 +741,52 @@ float FbxAnimCurve::Evaluate(FbxTime time, int* lastIndex) const {
 double FbxAnimCurve::evaluateDouble(FbxTime time) const {
     if (mKeys.empty())
         return mDefault;
+    if (mKeys.size() > 1 && ((time < mKeys.front().time && mPre.type != eConstant) ||
+                             (time > mKeys.back().time && mPost.type != eConstant)))
+        return extrapolate(time);
+    return interpolate(time);
+}
+
+double FbxAnimCurve::extrapolate(FbxTime time) const {
+    const FbxAnimCurveKey &first = mKeys.front(), &last = mKeys.back();
+    const bool before = time < first.time;
+    const Extrapolation& e = before ? mPre : mPost;
+    if (e.type == eKeepSlope) {
+        // Along the slope the curve has at its end: the tangent of a cubic end, the line of a linear one.
+        const FbxAnimCurveKey& a = before ? first : mKeys[mKeys.size() - 2];
+        const FbxAnimCurveKey& b = before ? mKeys[1] : last;
+        const double dt =
+            static_cast<double>(b.time.Get() - a.time.Get()) / static_cast<double>(FbxTime::kSecond);
+        double slope = 0;
+        if (a.flags & FbxAnimCurveDef::eInterpolationLinear)
+            slope = dt > 0 ? (static_cast<double>(b.value) - a.value) / dt : 0.0;
+        else if (a.flags & FbxAnimCurveDef::eInterpolationCubic ||
+                 !(a.flags & FbxAnimCurveDef::eInterpolationConstant))
+            slope = before ? a.data[0] : a.data[1];
+        const FbxAnimCurveKey& end = before ? first : last;
+        return end.value + slope * static_cast<double>(time.Get() - end.time.Get()) /
+                               static_cast<double>(FbxTime::kSecond);
+    }
+    // Repetitions of the keyed span: cycle k (0 is the keys themselves) and the place inside it.
+    using Wide = __int128;
+    const Wide span = Wide(last.time.Get()) - first.time.Get();
+    if (span <= 0)
+        return before ? first.value : last.value;
+    const Wide offset = Wide(time.Get()) - first.time.Get();
+    Wide k = offset / span, inside = offset % span;
+    if (inside < 0)
+        inside += span, k -= 1;
+    if (e.count >= 0 && (before ? -k > e.count : k > e.count)) // the repetitions have run out
+        before ? (k = -Wide(e.count), inside = 0) : (k = Wide(e.count), inside = span);
+    if (e.type == eMirrorRepetition && (k % 2) != 0)
+        inside = span - inside;
+    const double value = interpolate(FbxTime(static_cast<FbxLongLong>(first.time.Get() + inside)));
+    if (e.type == eRelativeRepetition)
+        return value + static_cast<double>(k) * (static_cast<double>(last.value) - first.value);
+    return value;
+}
+
+double FbxAnimCurve::interpolate(FbxTime time) const {
     if (time <= mKeys.front().time || mKeys.size() == 1)
         return mKeys.front().value;
     if (time >= mKeys.back().time)

@@ -439,7 +439,8 @@ class FbxCache : public FbxObject {
     int GetChannelCount();
     bool GetChannelName(int channel, FbxString& name);
     bool GetChannelIndex(const char* name, int& index);
-    // Maya cache: the samples of a channel at a time. Point cache: the samples of a frame.
+    // Maya cache: the samples of a channel at a time. Point cache: the sample that holds a frame of the
+    // scene (from the cache's start frame on, one sample per sample-rate frames).
     bool Read(int channel, FbxTime time, double* buffer, unsigned int pointCount);
     bool Read(unsigned int frame, double* buffer, unsigned int pointCount);
     FbxPropertyT<FbxString> CacheFile;
@@ -678,6 +679,23 @@ class FbxAnimCurve : public FbxObject {
     float Evaluate(FbxTime time, int* lastIndex = nullptr) const;
     double evaluateDouble(FbxTime time) const;
     bool GetTimeInterval(FbxTimeSpan& span) const;
+    // How the curve goes on before its first and after its last key; a count of repetitions below 0
+    // repeats without end, after the repetitions the curve holds the value it reached.
+    enum EExtrapolationType {
+        eConstant = 1,
+        eRepetition = 2,
+        eMirrorRepetition = 3,
+        eKeepSlope = 4,
+        eRelativeRepetition = 5
+    };
+    void SetPreExtrapolation(EExtrapolationType t) { mPre.type = t; }
+    EExtrapolationType GetPreExtrapolation() const { return mPre.type; }
+    void SetPreExtrapolationCount(int n) { mPre.count = n; }
+    int GetPreExtrapolationCount() const { return mPre.count; }
+    void SetPostExtrapolation(EExtrapolationType t) { mPost.type = t; }
+    EExtrapolationType GetPostExtrapolation() const { return mPost.type; }
+    void SetPostExtrapolationCount(int n) { mPost.count = n; }
+    int GetPostExtrapolationCount() const { return mPost.count; }
     void SetDefaultValue(double v) {
         FbxNoteChange();
         mDefault = v;
@@ -689,8 +707,15 @@ class FbxAnimCurve : public FbxObject {
     }
 
   private:
+    struct Extrapolation {
+        EExtrapolationType type = eConstant;
+        int count = -1;
+    };
+    double interpolate(FbxTime time) const;
+    double extrapolate(FbxTime time) const;
     std::vector<FbxAnimCurveKey> mKeys;
     double mDefault = 0;
+    Extrapolation mPre, mPost;
 };
 
 class FbxAnimCurveNode : public FbxObject {

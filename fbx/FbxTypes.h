@@ -283,6 +283,8 @@ enum EFbxRotationOrder { eEulerXYZ, eEulerXZY, eEulerYZX, eEulerYXZ, eEulerZXY, 
 
 // Rotation matrix of Euler angles in degrees, applied in the given order.
 FbxAMatrix FbxEulerToMatrix(const FbxVector4& degrees, EFbxRotationOrder order = eEulerXYZ);
+// Euler angles in degrees, in the given order, of the rotation part of a matrix without scale.
+FbxVector4 FbxMatrixToEuler(const FbxAMatrix& rotation, EFbxRotationOrder order = eEulerXYZ);
 FbxAMatrix FbxTranslationMatrix(const FbxVector4& t);
 FbxAMatrix FbxScalingMatrix(const FbxVector4& s);
 

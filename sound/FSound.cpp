@@ -21,23 +21,23 @@ struct FSOUND_STREAM {
     std::unique_ptr<kit::audio::VorbisDecoder> decoder;
     int rate = 0;
     int64_t frames = 0;
-    int64_t lengthNs = 0;
 
-    // Clock: the position was posNs at anchorNs; it runs from there while `running`.
-    int64_t posNs = 0;
-    int64_t anchorNs = 0;
-    bool running = false;
     int channel = -1;
-    bool resync = true;       // the device thread must realign its read position to the clock
+    bool running = false; // on a channel that is not paused
+    // Stopped or paused: the position. Running: the frame the device starts from while `restart`
+    // is set, or, without a device, the position at anchorNs.
+    int64_t frame = 0;
+    bool restart = true;
+    int64_t anchorNs = 0;
+    // The last block the device was handed from this stream, and when it asked for it.
+    int64_t blockStart = 0;
+    int blockFrames = 0;
+    int64_t blockNs = 0;
     std::string pendingError; // a decoding failure seen by the device thread, logged by the caller's thread
 
     // Device thread only.
-    double readFrame = 0;
-    double drift = 0;         // how far readFrame runs ahead of the clock, smoothed (frames)
-    std::vector<float> fifo;  // decoded stereo frames from fifoStart on
-    std::vector<float> chunk; // one read from the decoder
-    int64_t fifoStart = 0;
-    bool atEnd = false;
+    int64_t decodedNext = 0; // the frame the decoder reads next
+    std::vector<float> chunk;
     bool failed = false;
 };
 
@@ -45,16 +45,24 @@ namespace {
 
 constexpr float kVersion = 3.6f;
 constexpr int kMaxChannels = 32;
-// The device is realigned to the clock at once beyond this distance, and nudged (at most 2%
-// faster or slower) beyond the dead band.
-constexpr double kJumpSeconds = 0.004;
-constexpr double kDeadBandSeconds = 0.001;
-constexpr double kMaxSlew = 0.05;
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+int64_t framesIn(int64_t ns, int rate) {
+    return std::max<int64_t>(ns, 0) * rate / 1000000000;
+}
+
+int msOf(int64_t frame, int rate) {
+    return int(frame * 1000 / rate);
+}
+
+// The first frame whose time in whole milliseconds is `ms`.
+int64_t frameOf(int ms, int rate) {
+    return (int64_t(ms) * rate + 999) / 1000;
 }
 
 struct Channel {
@@ -69,13 +77,16 @@ struct Engine {
     int mixer = 0, driver = -1, output = 0;
 
     bool running = false;
-    int mixRate = 44100;
     std::vector<Channel> channels;
     bool sdlAudio = false;
+    // Changed only by the caller's thread, with the device closed.
     SDL_AudioDeviceID device = 0;
-    int blockFrames = 0;
+    int deviceRate = 0;
     std::vector<std::unique_ptr<FSOUND_STREAM>> streams; // never closed; freed at exit
     sound::probe::State probe;
+    bool tapping = false;
+    size_t tapRoom = 0;
+    sound::probe::Tap tap;
 
     ~Engine() { closeDevice(); }
 
@@ -95,28 +106,75 @@ Engine& engine() {
     return e;
 }
 
+// Keeps the device thread out of its callback, so that a request takes effect between two
+// device blocks. Taken before the engine mutex.
+class DeviceLock {
+  public:
+    explicit DeviceLock(const Engine& e) : mDevice(e.device) {
+        if (mDevice)
+            SDL_LockAudioDevice(mDevice);
+    }
+    ~DeviceLock() {
+        if (mDevice)
+            SDL_UnlockAudioDevice(mDevice);
+    }
+    DeviceLock(const DeviceLock&) = delete;
+    DeviceLock& operator=(const DeviceLock&) = delete;
+
+  private:
+    SDL_AudioDeviceID mDevice;
+};
+
 // --- clock (engine mutex held) ---
 
-int64_t positionNs(const FSOUND_STREAM& s, int64_t now) {
-    if (!s.running)
-        return s.posNs;
-    return std::min(s.posNs + std::max<int64_t>(now - s.anchorNs, 0), s.lengthNs);
+// The frame after the last one the device was handed: where it goes on from.
+int64_t handedEnd(const FSOUND_STREAM& s) {
+    return s.restart ? s.frame : s.blockStart + s.blockFrames;
 }
 
-void setRunning(FSOUND_STREAM& s, bool running, int64_t now) {
-    if (s.running == running)
+// The frame being heard now. The device still holds the block it was handed last; it plays it
+// from when it asked for it at its own rate, so the position is the block's start plus the time
+// since, and stops at the block's end should the device stall.
+int64_t positionFrame(const Engine& e, const FSOUND_STREAM& s, int64_t now) {
+    if (!s.running)
+        return s.frame;
+    if (!e.device)
+        return std::min(s.frame + framesIn(now - s.anchorNs, s.rate), s.frames);
+    if (s.restart)
+        return s.frame;
+    return s.blockStart + std::min<int64_t>(framesIn(now - s.blockNs, e.deviceRate), s.blockFrames);
+}
+
+// The stream stops where the device will have played to: what was handed is heard, and a later
+// start goes on from there.
+void hold(Engine& e, FSOUND_STREAM& s, int64_t now) {
+    if (!s.running)
         return;
-    s.posNs = positionNs(s, now);
+    s.frame = e.device ? handedEnd(s) : positionFrame(e, s, now);
+    s.running = false;
+}
+
+void run(FSOUND_STREAM& s, int64_t now) {
+    s.running = true;
+    s.restart = true;
     s.anchorNs = now;
-    s.running = running;
-    s.resync = true;
 }
 
 void detach(Engine& e, FSOUND_STREAM& s, int64_t now) {
     if (s.channel >= 0 && size_t(s.channel) < e.channels.size() && e.channels[size_t(s.channel)].stream == &s)
         e.channels[size_t(s.channel)].stream = nullptr;
     s.channel = -1;
-    setRunning(s, false, now);
+    hold(e, s, now);
+}
+
+// Before the device changes: every running stream starts again from where it got to.
+void rebase(Engine& e, int64_t now) {
+    for (auto& s : e.streams) {
+        if (!s->running)
+            continue;
+        s->frame = e.device ? handedEnd(*s) : positionFrame(e, *s, now);
+        run(*s, now);
+    }
 }
 
 void reportPendingError(FSOUND_STREAM& s) {
@@ -128,82 +186,40 @@ void reportPendingError(FSOUND_STREAM& s) {
 
 // --- device thread ---
 
-// Makes the decoded frames [first, last] available in the stream's fifo, as far as the file
-// reaches.
-void ensureDecoded(FSOUND_STREAM& s, int64_t first, int64_t last) {
-    const int64_t have = s.fifoStart + int64_t(s.fifo.size() / 2);
-    if (first < s.fifoStart || first > have + s.rate) {
-        s.decoder->seek(first);
-        s.fifo.clear();
-        s.fifoStart = first;
-        s.atEnd = false;
-    } else if (first - s.fifoStart > 16384) {
-        // Drop what has been played; a target up to a second past the decoded end is reached by
-        // decoding on rather than seeking.
-        const int64_t drop = std::min(first, have) - s.fifoStart;
-        s.fifo.erase(s.fifo.begin(), s.fifo.begin() + drop * 2);
-        s.fifoStart += drop;
-    }
-    // On the heap: the device thread's stack is small and the decoder needs its share of it.
-    const size_t channels = s.decoder->numChannels();
-    const size_t chunkFrames = 1024;
-    s.chunk.resize(chunkFrames * channels);
-    const float* chunk = s.chunk.data();
-    while (!s.atEnd && s.fifoStart + int64_t(s.fifo.size() / 2) <= last) {
-        size_t got = s.decoder->read(s.chunk.data(), chunkFrames);
-        if (got == 0)
-            s.atEnd = true;
-        for (size_t f = 0; f < got; ++f) {
-            float l = chunk[f * channels];
-            float r = channels > 1 ? chunk[f * channels + 1] : l;
-            s.fifo.push_back(l);
-            s.fifo.push_back(r);
+// Adds the stream's frames [start, start + frames) to `out` (interleaved stereo). A decoding
+// failure silences the stream from then on and is described in `error`; frames the file does not
+// hold stay silent.
+void render(FSOUND_STREAM& s, int64_t start, int frames, float* out, std::string& error) {
+    if (s.failed || frames <= 0)
+        return;
+    try {
+        if (s.decodedNext != start) {
+            s.decoder->seek(start);
+            s.decodedNext = start;
         }
+        // On the heap: the device thread's stack is small and the decoder needs its share of it.
+        const size_t channels = s.decoder->numChannels();
+        s.chunk.resize(size_t(frames) * channels);
+        const size_t got = s.decoder->read(s.chunk.data(), size_t(frames));
+        s.decodedNext += int64_t(got);
+        const float* in = s.chunk.data();
+        for (size_t f = 0; f < got; ++f, in += channels) {
+            out[f * 2] += in[0];
+            out[f * 2 + 1] += channels > 1 ? in[1] : in[0];
+        }
+    } catch (const std::exception& ex) {
+        s.failed = true;
+        error = ex.what();
     }
 }
 
-// Adds `frames` device frames of the stream to `out` (interleaved stereo), starting at the
-// clock's position `target` (stream frames); returns what was handed. A decoding failure silences
-// the stream from then on and is described in `error`.
-sound::probe::Block render(FSOUND_STREAM& s, double target, bool resync, int mixRate, float* out, int frames,
-                           int64_t wallNs, std::string& error) {
-    const double ratio = double(s.rate) / mixRate;
-    if (resync || std::fabs(s.readFrame - target) > kJumpSeconds * s.rate) {
-        s.readFrame = target;
-        s.drift = 0;
-    }
-    // Smoothed, so that a device calling back unevenly does not make the pitch waver.
-    s.drift += 0.25 * ((s.readFrame - target) - s.drift);
-    double slew = 0;
-    if (std::fabs(s.drift) > kDeadBandSeconds * s.rate)
-        slew = std::clamp(-0.5 * s.drift / (frames * ratio), -kMaxSlew, kMaxSlew);
-    const double step = ratio * (1 + slew);
-    const double start = s.readFrame;
-    s.readFrame = std::min(start + frames * step, double(s.frames));
-
-    if (!s.failed && start < double(s.frames)) {
-        try {
-            const int64_t first = int64_t(start);
-            const int64_t last = std::min<int64_t>(int64_t(start + frames * step) + 1, s.frames - 1);
-            ensureDecoded(s, first, last);
-            const int64_t have = s.fifoStart + int64_t(s.fifo.size() / 2);
-            for (int j = 0; j < frames; ++j) {
-                const double p = start + j * step;
-                const int64_t i = int64_t(p);
-                if (i >= have)
-                    break;
-                const float f = float(p - double(i));
-                const float* a = &s.fifo[size_t(i - s.fifoStart) * 2];
-                const float* b = i + 1 < have ? a + 2 : a;
-                out[j * 2] += a[0] + (b[0] - a[0]) * f;
-                out[j * 2 + 1] += a[1] + (b[1] - a[1]) * f;
-            }
-        } catch (const std::exception& e) {
-            s.failed = true;
-            error = e.what();
-        }
-    }
-    return {&s, wallNs, start, step, frames, s.rate};
+void recordTap(Engine& e, const float* out, int frames, int64_t wallNs) {
+    const size_t n = std::min(size_t(frames), e.tapRoom);
+    if (n == 0)
+        return;
+    e.tap.blocks.push_back({wallNs, uint64_t(e.tap.samples.size() / 2), int(n)});
+    e.tap.samples.insert(e.tap.samples.end(), out, out + n * 2);
+    e.tapRoom -= n;
 }
 
 void audioCallback(void* user, Uint8* bytes, int length) {
@@ -214,31 +230,26 @@ void audioCallback(void* user, Uint8* bytes, int length) {
 
     struct Job {
         FSOUND_STREAM* stream;
-        double target;
-        bool resync;
+        int64_t start;
+        int frames;
     };
     Job jobs[kMaxChannels];
     size_t jobCount = 0;
     const int64_t wall = nowNs();
-    int mixRate;
     {
         std::lock_guard<std::mutex> lock(e.mutex);
-        mixRate = e.mixRate;
         for (auto& c : e.channels) {
             FSOUND_STREAM* s = c.stream;
             if (!s || !s->running || jobCount == kMaxChannels)
                 continue;
-            jobs[jobCount++] = {s, double(positionNs(*s, wall)) * s->rate / 1e9, s->resync};
-            s->resync = false;
+            const int64_t start = handedEnd(*s);
+            jobs[jobCount++] = {s, start, int(std::clamp<int64_t>(s->frames - start, 0, frames))};
         }
     }
 
-    sound::probe::Block blocks[kMaxChannels];
     std::string errors[kMaxChannels];
-    for (size_t j = 0; j < jobCount; ++j) {
-        blocks[j] =
-            render(*jobs[j].stream, jobs[j].target, jobs[j].resync, mixRate, out, frames, wall, errors[j]);
-    }
+    for (size_t j = 0; j < jobCount; ++j)
+        render(*jobs[j].stream, jobs[j].start, jobs[j].frames, out, errors[j]);
     float peak = 0;
     for (int i = 0; i < frames * 2; ++i) {
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
@@ -246,47 +257,79 @@ void audioCallback(void* user, Uint8* bytes, int length) {
     }
 
     std::lock_guard<std::mutex> lock(e.mutex);
+    for (size_t j = 0; j < jobCount; ++j) {
+        FSOUND_STREAM& s = *jobs[j].stream;
+        s.blockStart = jobs[j].start;
+        s.blockFrames = jobs[j].frames;
+        s.blockNs = wall;
+        s.restart = false;
+        if (!errors[j].empty())
+            s.pendingError = std::move(errors[j]);
+    }
     e.probe.callbacks++;
     e.probe.peak = peak;
-    std::fill(e.probe.channels.begin(), e.probe.channels.end(), sound::probe::Block{});
-    for (size_t j = 0; j < jobCount; ++j) {
-        FSOUND_STREAM* s = jobs[j].stream;
-        if (s->channel >= 0 && size_t(s->channel) < e.probe.channels.size())
-            e.probe.channels[size_t(s->channel)] = blocks[j];
-        if (!errors[j].empty())
-            s->pendingError = std::move(errors[j]);
-    }
+    if (e.tapping)
+        recordTap(e, out, frames, wall);
 }
 
-// Opens the audio device; false leaves the library silent on the wall clock.
-bool openDevice(Engine& e, int mixRate, int bufferMs) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        KIT_LOG_W("No audio output (" << SDL_GetError() << "); the music clock runs silently");
-        return false;
+// Opens the audio device at `rate`; SDL converts to what the hardware plays when that differs.
+// False leaves the library silent on the wall clock.
+bool openDevice(Engine& e, int rate, int bufferMs) {
+    if (!e.sdlAudio) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            KIT_LOG_W("No audio output (" << SDL_GetError() << "); the music clock runs silently");
+            return false;
+        }
+        e.sdlAudio = true;
     }
-    e.sdlAudio = true;
     // About a quarter of the requested latency per block, as a power of two.
-    const double wanted = std::max(1, bufferMs) * mixRate / 4000.0;
+    const double wanted = std::max(1, bufferMs) * rate / 4000.0;
     int block = 256;
     while (block < 4096 && block * 1.5 < wanted)
         block *= 2;
 
     SDL_AudioSpec want{}, have{};
-    want.freq = mixRate;
+    want.freq = rate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
     want.samples = Uint16(block);
     want.callback = audioCallback;
     want.userdata = &e;
-    e.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    e.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (!e.device) {
         KIT_LOG_W("No audio device (" << SDL_GetError() << "); the music clock runs silently");
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         e.sdlAudio = false;
         return false;
     }
-    e.blockFrames = have.samples;
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.deviceRate = rate;
+    e.probe = sound::probe::State{};
+    e.probe.deviceOpen = true;
+    e.probe.deviceRate = rate;
+    e.probe.blockFrames = have.samples;
     return true;
+}
+
+// Reopens the audio device at another rate; the running streams go on from where they got to.
+void reopenDevice(Engine& e, int rate) {
+    int bufferMs;
+    {
+        DeviceLock device(e);
+        std::lock_guard<std::mutex> lock(e.mutex);
+        rebase(e, nowNs());
+        bufferMs = e.bufferMs;
+    }
+    SDL_CloseAudioDevice(e.device);
+    e.device = 0;
+    const bool open = openDevice(e, rate, bufferMs);
+    {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        rebase(e, nowNs());
+        e.probe.deviceOpen = open;
+    }
+    if (open)
+        SDL_PauseAudioDevice(e.device, 0);
 }
 
 } // namespace
@@ -336,11 +379,8 @@ bool FSOUND_Init(int mixRate, int maxChannels, unsigned int /*flags*/) {
     int bufferMs;
     {
         std::lock_guard<std::mutex> lock(e.mutex);
-        e.mixRate = mixRate;
         e.channels.assign(size_t(maxChannels), Channel{});
         e.probe = sound::probe::State{};
-        e.probe.mixRate = mixRate;
-        e.probe.channels.assign(size_t(maxChannels), sound::probe::Block{});
         bufferMs = e.bufferMs;
     }
     // The device thread starts taking the mutex once the device is unpaused.
@@ -348,8 +388,6 @@ bool FSOUND_Init(int mixRate, int maxChannels, unsigned int /*flags*/) {
     {
         std::lock_guard<std::mutex> lock(e.mutex);
         e.running = true;
-        e.probe.deviceOpen = open;
-        e.probe.blockFrames = e.blockFrames;
     }
     if (open)
         SDL_PauseAudioDevice(e.device, 0);
@@ -359,6 +397,7 @@ bool FSOUND_Init(int mixRate, int maxChannels, unsigned int /*flags*/) {
 void FSOUND_Close() {
     Engine& e = engine();
     {
+        DeviceLock device(e);
         std::lock_guard<std::mutex> lock(e.mutex);
         const int64_t now = nowNs();
         for (auto& s : e.streams)
@@ -390,7 +429,6 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
     s->name = name;
     s->rate = int(s->decoder->sampleRate());
     s->frames = s->decoder->numFrames();
-    s->lengthNs = int64_t(std::llround(double(s->frames) * 1e9 / s->rate));
     std::lock_guard<std::mutex> lock(e.mutex);
     e.streams.push_back(std::move(s));
     return e.streams.back().get();
@@ -400,21 +438,27 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     Engine& e = engine();
     if (!stream)
         return -1;
+    {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        reportPendingError(*stream);
+        if (!e.running || channel < 0 || size_t(channel) >= e.channels.size())
+            return -1;
+    }
+    if (e.device && stream->rate != e.deviceRate)
+        reopenDevice(e, stream->rate);
+    DeviceLock device(e);
     std::lock_guard<std::mutex> lock(e.mutex);
-    reportPendingError(*stream);
-    if (!e.running || channel < 0 || size_t(channel) >= e.channels.size())
-        return -1;
     const int64_t now = nowNs();
     Channel& c = e.channels[size_t(channel)];
     if (c.stream && c.stream != stream)
         detach(e, *c.stream, now);
     detach(e, *stream, now);
-    if (stream->posNs >= stream->lengthNs)
-        stream->posNs = 0;
+    if (stream->frame >= stream->frames)
+        stream->frame = 0;
     c.stream = stream;
     c.paused = false;
     stream->channel = channel;
-    setRunning(*stream, true, now);
+    run(*stream, now);
     return channel;
 }
 
@@ -422,22 +466,32 @@ bool FSOUND_Stream_Stop(FSOUND_STREAM* stream) {
     Engine& e = engine();
     if (!stream)
         return false;
+    DeviceLock device(e);
     std::lock_guard<std::mutex> lock(e.mutex);
     reportPendingError(*stream);
     detach(e, *stream, nowNs());
-    stream->posNs = 0;
     return true;
 }
 
 bool FSOUND_SetPaused(int channel, bool paused) {
     Engine& e = engine();
+    {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        if (!e.running || channel < 0 || size_t(channel) >= e.channels.size())
+            return false;
+        if (e.channels[size_t(channel)].paused == paused)
+            return true;
+    }
+    DeviceLock device(e);
     std::lock_guard<std::mutex> lock(e.mutex);
-    if (!e.running || channel < 0 || size_t(channel) >= e.channels.size())
-        return false;
     Channel& c = e.channels[size_t(channel)];
     c.paused = paused;
-    if (c.stream)
-        setRunning(*c.stream, !paused, nowNs());
+    if (c.stream) {
+        if (paused)
+            hold(e, *c.stream, nowNs());
+        else
+            run(*c.stream, nowNs());
+    }
     return true;
 }
 
@@ -447,27 +501,27 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) {
     Engine& e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
     reportPendingError(*stream);
-    return int(positionNs(*stream, nowNs()) / 1000000);
+    return msOf(positionFrame(e, *stream, nowNs()), stream->rate);
 }
 
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM* stream) {
     if (!stream)
         return 0;
-    return int(stream->lengthNs / 1000000);
+    return msOf(stream->frames, stream->rate);
 }
 
 bool FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
     if (!stream)
         return false;
     Engine& e = engine();
+    DeviceLock device(e);
     std::lock_guard<std::mutex> lock(e.mutex);
     reportPendingError(*stream);
-    const int64_t ns = int64_t(ms) * 1000000;
-    if (ms < 0 || ns > stream->lengthNs)
+    if (ms < 0 || ms > msOf(stream->frames, stream->rate))
         return false;
-    stream->posNs = ns;
+    stream->frame = frameOf(ms, stream->rate);
+    stream->restart = true;
     stream->anchorNs = nowNs();
-    stream->resync = true;
     return true;
 }
 
@@ -481,6 +535,25 @@ State snapshot() {
 
 int64_t wallNowNs() {
     return nowNs();
+}
+
+void startTap(size_t frames) {
+    Engine& e = engine();
+    Tap tap;
+    tap.samples.reserve(frames * 2);
+    tap.blocks.reserve(frames / 64 + 16);
+    std::lock_guard<std::mutex> lock(e.mutex);
+    tap.rate = e.deviceRate;
+    e.tap = std::move(tap);
+    e.tapRoom = frames;
+    e.tapping = true;
+}
+
+Tap stopTap() {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    e.tapping = false;
+    return std::move(e.tap);
 }
 
 } // namespace sound::probe

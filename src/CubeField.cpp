@@ -20,7 +20,15 @@ glm::mat4 rotateAbout(const glm::mat4& m, float angle, const glm::vec3& axis) {
     // A zero axis has no direction to turn about: no rotation.
     if (glm::dot(axis, axis) == 0.0f)
         return m;
-    return glm::rotate(m, angle, glm::normalize(axis));
+    const glm::vec3 a = glm::normalize(axis);
+    const float c = dcos(angle), s = dsin(angle);
+    const glm::vec3 k = (1.0f - c) * a;
+    const glm::mat3 r(c + k.x * a.x, k.x * a.y + s * a.z, k.x * a.z - s * a.y, //
+                      k.y * a.x - s * a.z, c + k.y * a.y, k.y * a.z + s * a.x, //
+                      k.z * a.x + s * a.y, k.z * a.y - s * a.x, c + k.z * a.z);
+    return glm::mat4(m[0] * r[0][0] + m[1] * r[0][1] + m[2] * r[0][2],
+                     m[0] * r[1][0] + m[1] * r[1][1] + m[2] * r[1][2],
+                     m[0] * r[2][0] + m[1] * r[2][1] + m[2] * r[2][2], m[3]);
 }
 
 } // namespace

@@ -117,10 +117,11 @@ void BrightloomEngineApp::drawLightShafts() {
     }
     kit::gl::ScopedFramebuffer bindTarget(mFboRays);
     kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboRays->getSize());
+    // The scattering pass below leaves attachment 1 selected: select the light image before clearing it.
+    kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
     kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
     kit::gl::enableDepthRead();
     kit::gl::disableDepthWrite();
-    kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
     {
         kit::gl::ScopedMatrices matrices;
         kit::gl::setMatrices(mCamera);

@@ -75,8 +75,11 @@ void BrightloomEngineApp::draw() {
     kit::gl::ScopedTextureBind image(mAccumTextures[size_t(finished)], 0);
     drawOutput(finished);
 
-    advanceShowClock(FSOUND_Stream_GetLengthMs(mStream), FSOUND_Stream_GetTime(mStream), mStreamLengthMs,
-                     mStreamProgress, mTime, mNextScene, mTrackAdvances);
+    // The length is read before the position: argument order would leave it to the compiler.
+    const int lengthMs = FSOUND_Stream_GetLengthMs(mStream);
+    const int positionMs = FSOUND_Stream_GetTime(mStream);
+    advanceShowClock(lengthMs, positionMs, mStreamLengthMs, mStreamProgress, mTime, mNextScene,
+                     mTrackAdvances);
     drawOverlay();
     setUniforms();
 }

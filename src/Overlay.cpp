@@ -28,6 +28,30 @@ void BrightloomEngineApp::drawOverlay() {
 
     mParams->draw();
 
+    // Back to front: the band, the keyframe segments, the waveform and play-head over them, and
+    // the keyframe markers on top, so that every part stays visible.
+    const glm::vec4 bandColour(0.1f, 0.1f, 0.3f, 0.7f);
+    kit::gl::color(bandColour);
+    kit::gl::drawSolidRect(kit::Rectf(-0.3f, 0.35f, 0.5f, 0.4f), glm::vec2(0.0f, 1.0f),
+                           glm::vec2(1.0f, 0.0f));
+
+    const bool haveKeyframes = !mKeyframes.empty() && mStreamLengthMs > 0.0f;
+    const size_t n = mKeyframes.size();
+    auto fractionOf = [&](size_t i) { return mKeyframes[i].startTime * 1000.0f / mStreamLengthMs; };
+    if (haveKeyframes) {
+        for (size_t i = 0; i < n; ++i) {
+            const size_t next = i + 1 < n ? i + 1 : n - 1;
+            const float a = fractionOf(i);
+            const float w = fractionOf(next) - a;
+            if (int(i) == mKeyframeIndex)
+                kit::gl::color(0.0f, 0.2f, 1.0f, 0.45f);
+            else
+                kit::gl::color(0.0f, 0.7f, 1.0f, 0.45f);
+            kit::gl::drawCube(glm::vec3(a * 0.8f + w * 0.8f * 0.5f - 0.3f, 0.45f, 0.0f),
+                              glm::vec3(w * 0.8f, 0.1f, 0.01f));
+        }
+    }
+
     kit::gl::enableWireframe();
     kit::gl::color(0.75f, 0.75f, 0.75f, 0.55f);
     if (mAudioPlayer && mAudioPlayer->getNumFrames() > 0) {
@@ -44,20 +68,7 @@ void BrightloomEngineApp::drawOverlay() {
     kit::gl::drawCube(glm::vec3(trackX(mStreamProgress), 0.43f, 0.0f), glm::vec3(0.001f, 0.25f, 0.01f));
     kit::gl::disableWireframe();
 
-    if (!mKeyframes.empty() && mStreamLengthMs > 0.0f) {
-        const size_t n = mKeyframes.size();
-        auto fractionOf = [&](size_t i) { return mKeyframes[i].startTime * 1000.0f / mStreamLengthMs; };
-        for (size_t i = 0; i < n; ++i) {
-            const size_t next = i + 1 < n ? i + 1 : n - 1;
-            const float a = fractionOf(i);
-            const float w = fractionOf(next) - a;
-            if (int(i) == mKeyframeIndex)
-                kit::gl::color(0.0f, 0.2f, 1.0f, 0.45f);
-            else
-                kit::gl::color(0.0f, 0.7f, 1.0f, 0.45f);
-            kit::gl::drawCube(glm::vec3(a * 0.8f + w * 0.8f * 0.5f - 0.3f, 0.45f, 0.0f),
-                              glm::vec3(w * 0.8f, 0.1f, 0.01f));
-        }
+    if (haveKeyframes) {
         for (size_t i = 0; i < n; ++i) {
             const float a = fractionOf(i);
             float width = 0.001f;
@@ -70,8 +81,6 @@ void BrightloomEngineApp::drawOverlay() {
             kit::gl::drawCube(glm::vec3(a * 0.8f - 0.3005f, 0.385f, 0.0f), glm::vec3(width, 0.01f, 0.01f));
         }
     }
-
-    kit::gl::color(0.1f, 0.1f, 0.3f, 0.7f);
-    kit::gl::drawSolidRect(kit::Rectf(-0.3f, 0.35f, 0.5f, 0.4f), glm::vec2(0.0f, 1.0f),
-                           glm::vec2(1.0f, 0.0f));
+    // The frame after starts with the band colour current, as it always has.
+    kit::gl::color(bandColour);
 }

@@ -113,7 +113,7 @@ vec4 fbmd_8(vec3 x) {
     for (int i = 0; i < 7; i++) {
         vec4 n = noised(x);
         a += b * n.x;
-        if (i < 4) d += b * m * n.yzw;
+        d += b * m * n.yzw;
         b *= 0.5;
         x = 1.92 * m3 * x;
         m = 1.92 * m3i * m;

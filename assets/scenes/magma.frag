@@ -75,7 +75,7 @@ float grey(vec2 uv) { return dot(texture(iChannel1, uv).rgb, vec3(0.299, 0.587, 
 vec3 bumpXZ(vec3 n, vec2 uv, float step, float strength) {
     float c = grey(uv);
     vec2 g = vec2(grey(uv + vec2(step, 0.0)) - c, grey(uv + vec2(0.0, step)) - c) / step;
-    return normalize(n - vec3(g.x, 0.0, g.y) * strength * 0.01);
+    return normalize(n - vec3(g.x, 0.0, g.y) * strength);
 }
 
 vec4 skyAndGlow(vec3 r) {
@@ -93,7 +93,19 @@ vec3 groundColor(vec3 p, vec3 rd, vec3 n) {
     float dif = max(dot(n, lightDir), 0.0);
     float fre = pow(1.0 - max(dot(n, -rd), 0.0), 5.0);
     float spe = smoothstep(0.5, 1.0, dot(reflect(rd, n), lightDir)) * (0.04 + 0.96 * fre);
-    return albedo * (amb * 0.3 + dif * colorb) + spe * colorb * 0.5;
+    return albedo * (amb + dif * colorb) + spe * colorb * 0.5;
+}
+
+// Distance along the ray to the sea or the shore, or -1 when neither is met.
+float castRay(vec3 ro, vec3 rd) {
+    float t = 0.0;
+    for (int i = 0; i < 128; i++) {
+        float d = map(ro + rd * t);
+        if (d < kEps) return t;
+        t += d;
+        if (t > kFar) break;
+    }
+    return -1.0;
 }
 
 void main() {
@@ -117,17 +129,8 @@ void main() {
     vec3 cv = cross(cu, cw);
     vec3 rd = mat3(cu, cv, cw) * normalize(vec3(2.0 * q - 1.0, 0.65));
 
-    float t = 0.0;
-    bool hit = false;
-    for (int i = 0; i < 128; i++) {
-        float d = map(ro + rd * t);
-        if (d < kEps * 0.5) {
-            hit = true;
-            break;
-        }
-        t += d;
-        if (t > kFar) break;
-    }
+    float t = castRay(ro, rd);
+    bool hit = t >= 0.0;
 
     vec4 sg = skyAndGlow(rd);
     vec3 col = sg.rgb;

@@ -100,7 +100,7 @@ vec4 fbmd_8(vec3 x) {
     for (int i = 0; i < 7; i++) {
         vec4 n = noised(x);
         a += b * n.x;
-        if (i < 4) d += b * m * n.yzw;
+        d += b * m * n.yzw;
         b *= 0.5;
         x = 1.92 * m3 * x;
         m = 1.92 * m3i * m;
@@ -175,7 +175,7 @@ vec4 renderClouds(vec3 ro, vec3 rd, float tmax) {
             float rim = pow(clamp(1.0 + dot(nor, rd), 0.0, 1.0), 32.0);
             vec3 lin = vec3(0.7, 0.8, 1.0) * (0.5 + 0.5 * nor.y) + vec3(0.1, 0.4, 0.2) * (0.5 - 0.5 * nor.y) +
                        vec3(1.0, 0.95, 0.85) * 3.0 * dif + vec3(1.0, 0.8, 0.6) * rim + 0.1;
-            vec3 col = applyFog(vec3(0.36) * lin * 0.2, t);
+            vec3 col = applyFog(vec3(0.36) * lin, t);
             float alp = clamp(den * 0.25 * min(dt, tmax - t - dt), 0.0, 1.0);
             sum += vec4(col * alp, alp) * (1.0 - sum.a);
         } else {
@@ -236,7 +236,9 @@ float raymarchTerrain(vec3 ro, vec3 rd) {
         t += dis * 0.8 * (1.0 - 0.55 * env.y);
         if (t > 5000.0) break;
     }
-    return ot + (th - odis) * (t - ot) / (dis - odis);
+    // A ray that leaves the march without reaching the ground has no second sample to
+    // interpolate with: it ends where the march stopped.
+    return dis == odis ? t : ot + (th - odis) * (t - ot) / (dis - odis);
 }
 
 void main() {
@@ -255,17 +257,10 @@ void main() {
     vec2 p = (2.0 * gl_FragCoord.xy - iResolution.xy) / iResolution.y;
     vec3 rd = setCamera(ro, ta, 0.0) * normalize(vec3(p, 1.5));
 
+    // Every ray ends on the terrain, however far: the sky behind it is never seen.
     float t = raymarchTerrain(ro, rd);
-    vec3 col;
-    if (t < 5000.0) {
-        col = terrainColor(ro + t * rd, rd, t);
-    } else {
-        col = 0.2 * vec3(0.4, 0.65, 1.0) - rd.y / 2.0 * vec3(0.4, 0.36, 0.4);
-        float tp = (100.0 - ro.y) / rd.y;
-        if (tp > 0.0)
-            col = mix(col, vec3(1.0, 0.98, 0.99), 0.5 * smoothstep(-0.2, 0.6, fbm_9(0.0002 * (ro + tp * rd).xz)));
-    }
-    vec4 clouds = renderClouds(ro, rd, min(t, 5000.0));
+    vec3 col = terrainColor(ro + t * rd, rd, t);
+    vec4 clouds = renderClouds(ro, rd, t);
     col = col * (1.0 - 2.0 / 3.0 * clouds.a) + 2.0 / 3.0 * clouds.rgb;
 
     float sun = clamp(dot(rd, sunDir), 0.0, 1.0);

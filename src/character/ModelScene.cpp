@@ -51,6 +51,15 @@ ModelScene::~ModelScene() {
 }
 
 bool ModelScene::load() {
+    if (!importScene())
+        return false;
+    cacheTextures(mScene);
+    return true;
+}
+
+bool ModelScene::importScene() {
+    if (!mImporter)
+        return false;
     bool result = false;
     if (mImporter->Import(mScene)) {
         const FbxAxisSystem ours(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd,
@@ -63,7 +72,6 @@ bool ModelScene::load() {
         FbxGeometryConverter converter(mManager);
         converter.Triangulate(mScene, true, true);
         converter.SplitMeshesPerMaterial(mScene, true);
-        cacheTextures(mScene);
         result = true;
     } else {
         mStatus = "Unable to import file " + mFileName +

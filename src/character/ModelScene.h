@@ -18,6 +18,8 @@ class ModelScene {
 
     // Imports and converts the file and builds the caches; false when the import failed.
     bool load();
+    // The same without the GL caches: imports, converts, triangulates and splits.
+    bool importScene();
     // Selects the first animation stack and its time span; false without one.
     bool useFirstTake();
     // Sets the current time from seconds, looping over the whole seconds of the stop time.

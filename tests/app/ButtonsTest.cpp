@@ -116,6 +116,8 @@ TEST_F(Buttons, QuitEndsTheLoopAfterTheCurrentFrame) {
 
 TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
     start({0.0f, 10.0f});
+    for (auto& k : app->mKeyframes)
+        k.globalFade = 1.0f; // the default keyframes start faded out
     runner->runFrames(2);
     const std::string path =
         kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
@@ -123,8 +125,28 @@ TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
     app->onScreenShot();
     ASSERT_TRUE(std::filesystem::exists(path));
     auto image = kit::loadImage(kit::loadFile(path));
-    EXPECT_EQ(image->width, 640);
-    EXPECT_EQ(image->height, 360);
+    ASSERT_EQ(image->width, 640);
+    ASSERT_EQ(image->height, 360);
+    // The picture is the frame on the window, pixel for pixel.
+    const kit::Image shown = app->copyWindowSurface();
+    kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/screenshot.png", shown);
+    ASSERT_EQ(image->channels, shown.channels);
+    EXPECT_TRUE(image->pixels == shown.pixels) << "the file differs from the window";
+    // Right way up: the show's black bands are 72 rows at the top and 65 at the bottom (18 % of
+    // the height below the picture, 20 % above it); the right half has no editor bar there.
+    auto rowSum = [&](int y) {
+        long sum = 0;
+        for (int x = 320; x < 640; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += image->pixels[size_t((y * 640 + x) * image->channels + c)];
+        return sum;
+    };
+    EXPECT_EQ(rowSum(68), 0) << "row 68 from the top lies in the upper black band";
+    EXPECT_GT(rowSum(291), 0) << "row 291 from the top lies in the picture";
+    long picture = 0;
+    for (int y = 80; y < 280; ++y)
+        picture += rowSum(y);
+    EXPECT_GT(picture / (200 * 320 * 3), 5) << "the picture is black";
     const auto firstWrite = std::filesystem::last_write_time(path);
     app->onScreenShot(); // before the next frame: the same name, replaced
     EXPECT_GE(std::filesystem::last_write_time(path), firstWrite);

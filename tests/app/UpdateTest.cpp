@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "sound/fsound.h"
 #include "tests/app/AppFixture.h"
 
@@ -80,23 +82,64 @@ TEST(Update, ATrackChangeWithTheSoundOffOpensTheNextTrackWithoutPlayingIt) {
     EXPECT_EQ(trackIndex, 0);
 }
 
+// The lights' whole uniform buffer as the shaders see it.
+std::vector<unsigned char> uploadedLights(BrightloomEngineApp& app) {
+    std::vector<unsigned char> bytes(app.mLightsUbo->getSize());
+    const void* mapped = app.mLightsUbo->map(GL_READ_ONLY);
+    if (mapped)
+        std::memcpy(bytes.data(), mapped, bytes.size());
+    app.mLightsUbo->unmap();
+    return bytes;
+}
+
 TEST(Update, PauseHoldsTheLightsAndTheStatusTextShowsThePreviousSynchronisation) {
     ShowFolder folder({"start.xml"}); // the default keyframes: starts at 0 s and 10 s
     auto runner = bltest::startApp();
     auto& app = runner->as<BrightloomEngineApp>();
+    app.mNumLights = 4; // three orbiting lights besides the inert one
     runner->setup();
+    runner->runFrames(1);
     app.mPause = true;
     runner->runFrames(1);
-    const glm::vec3 lightBefore = app.mLights[1].position;
+
+    struct Held {
+        std::vector<glm::vec3> positions;
+        std::vector<unsigned char> uploaded;
+        glm::vec3 shadowEye;
+    };
+    auto now = [&] {
+        Held h;
+        for (const Light& l : app.mLights)
+            h.positions.push_back(l.position);
+        h.uploaded = uploadedLights(app);
+        h.shadowEye = app.mShadowCamera.getEyePoint();
+        return h;
+    };
+    const Held before = now();
     FSOUND_Stream_SetTime(app.mStream, 2500);
+    for (auto& k : app.mKeyframes) // the keyframe light moves: the shadow camera would follow it
+        k.lightPos += glm::vec3(1.0f, 2.0f, 3.0f);
+    SDL_Delay(100); // the orbit follows the wall clock
     runner->runFrames(1);
     EXPECT_EQ(app.mKeyframeIndex, 0);
     EXPECT_FLOAT_EQ(app.mSegmentProgress, 0.25f);
     runner->runFrames(1);
     EXPECT_EQ(FSOUND_Stream_GetTime(app.mStream), 2500);
-    EXPECT_EQ(app.mLights[1].position, lightBefore);
+    const Held paused = now();
+    for (size_t i = 1; i + 1 < before.positions.size(); ++i)
+        EXPECT_EQ(paused.positions[i], before.positions[i]) << "light " << i;
+    EXPECT_TRUE(paused.uploaded == before.uploaded) << "the uploaded lights changed";
+    EXPECT_EQ(paused.shadowEye, before.shadowEye);
     EXPECT_FLOAT_EQ(app.mTime, 2.5f);
     EXPECT_EQ(app.mKeyframeStatus, "0/2[0.25]");
+
+    // Unpaused, the same frames move all three.
+    app.mPause = false;
+    runner->runFrames(2);
+    const Held running = now();
+    EXPECT_NE(running.positions[1], before.positions[1]);
+    EXPECT_FALSE(running.uploaded == before.uploaded);
+    EXPECT_NE(running.shadowEye, before.shadowEye);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "fbx/Fbx.h"
 #include "tests/fbx/FbxFixtures.h"
+#include "tests/fbx/SceneInvariants.h"
 
 namespace chartest {
 

@@ -190,6 +190,7 @@ TEST_F(CharacterGl, AMeshWithThreeMaterialsIsDrawnWholeAndTheWalkLeavesNoBinding
 
     ModelScene model(path);
     ASSERT_TRUE(model.load());
+    EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glActiveTexture(GL_TEXTURE3);
@@ -230,6 +231,7 @@ TEST_F(CharacterGl, SkeletonsDrawNothingAndALimbUnderASkeletonWidensLines) {
 
     ModelScene model(path);
     ASSERT_TRUE(model.load());
+    EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
     glLineWidth(1.0f);
     EXPECT_EQ(drawInto(model, glm::mat4(1.0f)), 0u);
     GLfloat width = 0;
@@ -269,6 +271,7 @@ TEST_F(CharacterGl, LoadingConvertsTheAxisSystemAndTheUnitOnlyWhenTheyDiffer) {
         manager->Destroy();
         ModelScene model(path);
         ASSERT_TRUE(model.load());
+        EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
         const FbxNode* loaded = model.mScene->GetRootNode()->GetChild(0);
         ASSERT_NE(loaded, nullptr);
         const FbxDouble3 t = loaded->LclTranslation.Get();
@@ -284,6 +287,7 @@ TEST_F(CharacterGl, LoadingConvertsTheAxisSystemAndTheUnitOnlyWhenTheyDiffer) {
     manager->Destroy();
     ModelScene model(path);
     ASSERT_TRUE(model.load());
+    EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
     EXPECT_TRUE(model.mScene->GetGlobalSettings().GetAxisSystem() ==
                 FbxAxisSystem(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd, FbxAxisSystem::eRightHanded));
 }
@@ -299,6 +303,7 @@ TEST_P(StandInCharacters, LoadAnimateAndDrawInTheirSize) {
     const StandIn s = GetParam();
     ModelScene model(std::string(BL_SHOW_DIR) + "/" + s.file);
     ASSERT_TRUE(model.load());
+    EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
     ASSERT_TRUE(model.useFirstTake());
     ASSERT_NE(model.mAnimLayer, nullptr);
 

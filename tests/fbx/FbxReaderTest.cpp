@@ -2,6 +2,7 @@
 // ASCII files; and failures that must end in a clear import error.
 #include "fbx/FbxRecord.h"
 #include "tests/fbx/FbxFixtures.h"
+#include "tests/fbx/SceneInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,9 @@ std::string importError(const std::vector<char>& bytes, FbxManager* manager, Fbx
     FbxScene* scene = FbxScene::Create(manager, "s");
     bool ok = imp->Import(scene);
     std::string text = ok ? "" : imp->GetStatus().GetErrorString();
+    if (ok) {
+        EXPECT_EQ(sceneInvariantError(scene), "");
+    }
     imp->Destroy();
     if (out)
         *out = scene;
@@ -269,8 +273,8 @@ std::vector<char> asciiBytes(const std::string& objects) {
 TEST_F(FbxReader, BadFilesGiveClearErrors) {
     std::vector<char> wrongVersion(40, 0);
     std::memcpy(wrongVersion.data(), "Kaydara FBX Binary  \0\x1a\0", 23);
-    uint32_t v6 = 6100;
-    std::memcpy(&wrongVersion[23], &v6, 4);
+    uint32_t v5 = 5800;
+    std::memcpy(&wrongVersion[23], &v5, 4);
     const std::string triangle =
         "Geometry: 1, \"Geometry::G\", \"Mesh\" {\n Vertices: *9 { a: 0,0,0,1,0,0,0,1,0 }\n";
     struct {
@@ -281,7 +285,7 @@ TEST_F(FbxReader, BadFilesGiveClearErrors) {
         {"empty", {}, "not an FBX file"},
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "expected a record name"},
         {"nul bytes", {'a', 0, 'b'}, "not an FBX file"},
-        {"old version", wrongVersion, "unsupported FBX version 6100"},
+        {"old version", wrongVersion, "unsupported FBX version 5800"},
         {"index out of range", asciiBytes(triangle + " PolygonVertexIndex: *3 { a: 0,1,-4 }\n}"),
          "control point 3 of 3"},
         {"vertices not triples",

@@ -1,6 +1,7 @@
 // Scenes built in code, written as binary FBX, read back: geometry, layer elements, deformers and
 // global transforms at several times must come back within 1e-9 relative.
 #include "tests/fbx/FbxFixtures.h"
+#include "tests/fbx/SceneInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ FbxScene* roundTrip(FbxManager* manager, FbxScene* scene) {
     EXPECT_TRUE(importer->InitializeFromMemory(bytes.data(), bytes.size()));
     FbxScene* back = FbxScene::Create(manager, "Back");
     EXPECT_TRUE(importer->Import(back)) << importer->GetStatus().GetErrorString();
+    EXPECT_EQ(sceneInvariantError(back), "");
     importer->Destroy();
     return back;
 }

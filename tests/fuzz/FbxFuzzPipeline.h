@@ -3,6 +3,7 @@
 #pragma once
 
 #include "fbx/Fbx.h"
+#include "tests/fbx/SceneInvariants.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,8 @@
 
 namespace fbxfuzz {
 
-// False only when a scene that imported could not be written and read back; `error` tells why.
+// False only when a scene that imported breaks an invariant or could not be written and read back;
+// `error` tells why.
 inline bool runPipeline(const uint8_t* data, size_t size, std::string* error = nullptr) {
     using namespace fbx;
     FbxManager* manager = FbxManager::Create();
@@ -19,12 +21,26 @@ inline bool runPipeline(const uint8_t* data, size_t size, std::string* error = n
     FbxScene* scene = FbxScene::Create(manager, "My Scene");
     bool ok = true;
     if (importer->Import(scene)) {
+        auto sound = [&](const char* when) {
+            const std::string broken = fbxtest::sceneInvariantError(scene);
+            if (!broken.empty() && error)
+                *error = std::string("the scene ") + when + " breaks an invariant: " + broken;
+            return broken.empty();
+        };
+        if (!sound("as imported")) {
+            manager->Destroy();
+            return false;
+        }
         FbxAxisSystem(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd, FbxAxisSystem::eRightHanded)
             .ConvertScene(scene);
         FbxSystemUnit::cm.ConvertScene(scene);
         FbxGeometryConverter converter(manager);
         converter.Triangulate(scene, true, true);
         converter.SplitMeshesPerMaterial(scene, true);
+        if (!sound("after the conversions")) {
+            manager->Destroy();
+            return false;
+        }
         FbxTime t;
         t.SetSecondDouble(0.5);
         for (int i = 0; i < scene->GetNodeCount() && i < 64; ++i) {

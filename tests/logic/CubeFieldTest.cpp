@@ -80,4 +80,28 @@ TEST(CubeField, ZeroAxisMeansNoRotation) {
     EXPECT_EQ(out[0].modelMatrix, glm::mat4(1.0f));
 }
 
+// The rotations take their sine and cosine in double precision and store them as floats: about
+// the x axis the rotation's entries are those values exactly. The angles are ones where the
+// single-precision functions round the other way.
+TEST(CubeField, RotationTakesItsSineAndCosineInDoublePrecision) {
+    CubeFieldObject o;
+    o.model = 9;
+    o.scale = {1, 1, 1};
+    int checked = 0;
+    for (float angle = 0.01f; angle < 400.0f && checked < 20; angle *= 1.0001f) {
+        const float c = float(std::cos(double(angle))), s = float(std::sin(double(angle)));
+        if (c == std::cos(angle) && s == std::sin(angle))
+            continue;
+        ++checked;
+        o.rot = glm::quat(angle, 1.0f, 0.0f, 0.0f);
+        InstanceMatrices out{};
+        computeCubeField(o, 0.0f, kCapacity, glm::mat4(1.0f), &out, 1);
+        EXPECT_EQ(out.modelMatrix[1][1], c) << angle;
+        EXPECT_EQ(out.modelMatrix[2][2], c) << angle;
+        EXPECT_EQ(out.modelMatrix[1][2], s) << angle;
+        EXPECT_EQ(out.modelMatrix[2][1], -s) << angle;
+    }
+    EXPECT_EQ(checked, 20);
+}
+
 } // namespace

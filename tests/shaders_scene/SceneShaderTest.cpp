@@ -457,6 +457,41 @@ TEST_F(SceneShaderTest, CrystalShowsItsBackgroundWhenTheBufferDistanceIsUnscaled
     }
 }
 
+// Red Valley has no miss test: a ray that climbs away from the ground still ends on the terrain
+// far beyond the march, where the fog has all but covered it, and is graded like every pixel.
+TEST_F(SceneShaderTest, RedValleyShowsTheFoggedTerrainWhereARayMissesTheGround) {
+    SceneInputs in;
+    in.posCamera = {1000, 0, 0};    // the eye 900 above the valley floor
+    in.targetCamera = {1045, 0, 0}; // looking up at 45 degrees
+    auto u = defaultUnits(6, 0);
+    Picture pic = harness()->render(6, in, u);
+    const int px = kWidth / 2, py = kHeight / 2;
+
+    const glm::dvec3 eye(0.0, -99.25 + 1000.0, 5.0), target(0.0, -98.25 + 1045.0, eye.z - 45.0);
+    const glm::dvec3 cw = glm::normalize(target - eye);
+    const glm::dvec3 cu = glm::normalize(glm::cross(cw, glm::dvec3(0, 1, 0)));
+    const glm::dvec3 cv = glm::normalize(glm::cross(cu, cw));
+    const glm::dvec2 p =
+        (2.0 * glm::dvec2(px + 0.5, py + 0.5) - glm::dvec2(kWidth, kHeight)) / double(kHeight);
+    const glm::dvec3 rd = glm::dmat3(cu, cv, cw) * glm::normalize(glm::dvec3(p, 1.5));
+    const double sun = glm::clamp(glm::dot(rd, glm::dvec3(0.624695, 0.468521, -0.624695)), 0.0, 1.0);
+
+    // The fog colour, graded at show time 0 (contrast 1).
+    glm::dvec3 c = glm::dvec3(0.5, 0.4, 0.95) + 0.25 * glm::dvec3(0.0, 0.4, 0.2) * std::pow(sun, 4.0);
+    c = glm::sqrt(1.5 * c);
+    c = 0.25 * c + 0.85 * c * c * (3.0 - 2.0 * c);
+    c.g = std::pow(c.g, 0.92);
+    c *= glm::dvec3(1.02, 0.99, 0.99);
+    c.b = (c.b + 0.1) / 1.1;
+    c = glm::mix(c, glm::dvec3(c.g), 0.015);
+    c = glm::clamp(c, 0.0, 1.0);
+    const glm::dvec2 q = glm::dvec2(px + 0.5, py + 0.5) / glm::dvec2(kWidth, kHeight);
+    c *= 0.5 + 0.5 * std::pow(16.0 * q.x * q.y * (1.0 - q.x) * (1.0 - q.y), 0.05);
+    const glm::vec4 got = pic.at(px, py);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(got[k], 0.8 * c[k], 0.01) << "component " << k;
+}
+
 INSTANTIATE_TEST_SUITE_P(AllScenes, ScenePicture, ::testing::Range(0, 15),
                          [](const ::testing::TestParamInfo<int>& p) {
                              return std::string(kSceneNames[p.param]);

@@ -18,6 +18,21 @@ inline std::vector<float> tone(size_t frames, int channels, int rate, double hz,
     return s;
 }
 
+// A signal that never repeats itself: rising sweeps of different speeds on the first two
+// channels (one on a mono stream), so that any few decoded frames tell where they came from.
+inline std::string sweepOggBytes(double seconds, int channels, int rate) {
+    const size_t frames = size_t(seconds * rate);
+    std::vector<float> s(frames * size_t(channels), 0.0f);
+    for (size_t f = 0; f < frames; ++f) {
+        const double t = double(f) / rate;
+        s[f * size_t(channels)] = 0.5f * float(std::sin(2 * 3.14159265358979 * (200 * t + 40 * t * t)));
+        if (channels > 1)
+            s[f * size_t(channels) + 1] =
+                0.3f * float(std::sin(2 * 3.14159265358979 * (330 * t + 25 * t * t)));
+    }
+    return music::encodeOggVorbis(s.data(), frames, channels, rate, 0.3f);
+}
+
 inline std::string oggBytes(double seconds, int channels, int rate, double hz, float amp) {
     size_t frames = size_t(seconds * rate);
     auto samples = tone(frames, channels, rate, hz, amp);

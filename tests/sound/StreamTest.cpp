@@ -1,19 +1,59 @@
 #include "kit/log/Log.h"
 #include "sound/Probe.h"
 #include "sound/fsound.h"
+#include "tests/sound/Delivered.h"
 #include "tests/sound/OggFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// Sets environment variables for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, std::string>> vars) {
+        for (const auto& [name, value] : vars) {
+            const char* old = std::getenv(name);
+            mSaved.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+            setenv(name, value.c_str(), 1);
+        }
+    }
+    ~ScopedEnv() {
+        for (const auto& [name, old] : mSaved)
+            old ? setenv(name, old->c_str(), 1) : unsetenv(name);
+    }
+
+  private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> mSaved;
+};
+
+// Waits until `done` holds, for at most a generous while; false when it never did.
+bool waitUntil(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + 10s;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(200us);
+    }
+    return true;
+}
+
+// Waits until the device has taken `count` more blocks.
+void waitForBlocks(uint64_t count) {
+    const uint64_t until = sound::probe::snapshot().callbacks + count;
+    ASSERT_TRUE(waitUntil([&] { return sound::probe::snapshot().callbacks >= until; }))
+        << "the audio device stopped taking blocks";
+}
 
 class Stream : public ::testing::Test {
   protected:
@@ -32,15 +72,6 @@ class Stream : public ::testing::Test {
         FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
         EXPECT_NE(s, nullptr) << path;
         return s;
-    }
-
-    // Waits until the device has taken `count` more blocks.
-    static void waitForBlocks(uint64_t count) {
-        const uint64_t until = sound::probe::snapshot().callbacks + count;
-        const auto deadline = Clock::now() + 2s;
-        while (sound::probe::snapshot().callbacks < until && Clock::now() < deadline)
-            std::this_thread::sleep_for(1ms);
-        ASSERT_GE(sound::probe::snapshot().callbacks, until) << "the audio device stopped taking blocks";
     }
 
     static inline std::unique_ptr<soundtest::TempDir> sDir;
@@ -76,8 +107,8 @@ TEST_F(Stream, InitFailsOnValuesOutOfRangeAndChangesNothing) {
     }
     EXPECT_TRUE(log.contains("unsupported mixing rate"));
     // The running library and its playing stream are untouched.
-    std::this_thread::sleep_for(30ms);
-    EXPECT_GE(FSOUND_Stream_GetTime(s), 25);
+    waitForBlocks(3);
+    EXPECT_GT(FSOUND_Stream_GetTime(s), 0);
     EXPECT_TRUE(FSOUND_SetPaused(0, true));
 
     // The show's path after a failure: close, and nothing plays or opens until a start.
@@ -94,17 +125,18 @@ TEST_F(Stream, InitFailsOnValuesOutOfRangeAndChangesNothing) {
 TEST_F(Stream, InitWhileRunningStartsOverWithEveryChannelStopped) {
     FSOUND_STREAM* s = open(sTone);
     FSOUND_Stream_Play(0, s);
-    std::this_thread::sleep_for(50ms);
+    waitForBlocks(3);
     ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
     const int held = FSOUND_Stream_GetTime(s);
-    EXPECT_GE(held, 45);
-    std::this_thread::sleep_for(30ms);
+    EXPECT_GT(held, 0);
+    waitForBlocks(3);
     EXPECT_EQ(FSOUND_Stream_GetTime(s), held);
     EXPECT_TRUE(sound::probe::snapshot().deviceOpen);
-    // Streams opened before stay valid and play on.
+    // Streams opened before stay valid and play on from where they stopped.
     EXPECT_EQ(FSOUND_Stream_Play(0, s), 0);
-    std::this_thread::sleep_for(30ms);
-    EXPECT_GE(FSOUND_Stream_GetTime(s), held + 25);
+    EXPECT_EQ(FSOUND_Stream_GetTime(s), held);
+    waitForBlocks(3);
+    EXPECT_GT(FSOUND_Stream_GetTime(s), held);
 }
 
 TEST_F(Stream, EmptyHandleIsAcceptedEverywhereAndReportsZero) {
@@ -128,49 +160,53 @@ TEST_F(Stream, EmptyHandleIsAcceptedEverywhereAndReportsZero) {
     FSOUND_STREAM* s = open(sTone);
     FSOUND_Stream_Play(0, s);
     FSOUND_Stream_Play(0, empty);
-    std::this_thread::sleep_for(30ms);
+    waitForBlocks(3);
     EXPECT_GT(FSOUND_Stream_GetTime(s), 0);
 }
 
-TEST_F(Stream, ClockAdvancesAtRealTimeWithTheSamplesHandedToTheDevice) {
+TEST_F(Stream, PositionFollowsTheBlocksTheDeviceTookAndNeverGoesBack) {
     FSOUND_STREAM* s = open(sTone);
     EXPECT_EQ(FSOUND_Stream_GetLengthMs(s), 4000);
     EXPECT_EQ(FSOUND_Stream_GetTime(s), 0);
+    const uint64_t before = sound::probe::snapshot().callbacks;
     ASSERT_EQ(FSOUND_Stream_Play(0, s), 0);
-    const auto start = Clock::now();
-    const int t0 = FSOUND_Stream_GetTime(s);
-    std::this_thread::sleep_for(2s);
-    const int t1 = FSOUND_Stream_GetTime(s);
     const auto probe = sound::probe::snapshot();
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-
-    EXPECT_NEAR(double(t1 - t0), wallMs, 50.0);
-    // The device was handed this stream's samples at the clock's position, and they were heard.
-    ASSERT_EQ(probe.channels.at(0).stream, s);
-    const double handedMs = probe.channels[0].startFrame * 1000.0 / probe.channels[0].streamRate;
-    EXPECT_NEAR(handedMs, double(t1), 60.0);
-    EXPECT_GT(probe.peak, 0.3f);
+    const uint64_t after = probe.callbacks;
+    const double blockMs = probe.blockFrames * 1000.0 / 44100;
+    // Every block from the play on carries the stream: the one being heard is the last handed.
+    int last = 0;
+    while (sound::probe::snapshot().callbacks < after + 20) {
+        const uint64_t handedBefore = sound::probe::snapshot().callbacks;
+        const int t = FSOUND_Stream_GetTime(s);
+        const uint64_t handedAfter = sound::probe::snapshot().callbacks;
+        ASSERT_GE(t, last) << "the position went back";
+        last = t;
+        EXPECT_GE(t, (double(handedBefore - after) - 1) * blockMs - 1);
+        EXPECT_LE(t, double(handedAfter - before) * blockMs);
+        std::this_thread::sleep_for(300us);
+    }
+    EXPECT_GT(last, 0);
+    EXPECT_GT(sound::probe::snapshot().peak, 0.3f) << "the tone is heard";
 }
 
 TEST_F(Stream, PausedChannelHoldsThePositionAndResumesFromIt) {
     FSOUND_STREAM* s = open(sTone);
     FSOUND_Stream_Play(0, s);
-    std::this_thread::sleep_for(100ms);
+    waitForBlocks(4);
     ASSERT_TRUE(FSOUND_SetPaused(0, true));
     const int held = FSOUND_Stream_GetTime(s);
-    EXPECT_GE(held, 90);
-    std::this_thread::sleep_for(150ms);
+    EXPECT_GT(held, 0);
+    waitForBlocks(3);
     EXPECT_EQ(FSOUND_Stream_GetTime(s), held);
-    waitForBlocks(2);
     EXPECT_EQ(sound::probe::snapshot().peak, 0.0f) << "a paused channel is silent";
 
     FSOUND_SetPaused(0, true); // pausing again changes nothing
     EXPECT_EQ(FSOUND_Stream_GetTime(s), held);
     ASSERT_TRUE(FSOUND_SetPaused(0, false));
-    std::this_thread::sleep_for(100ms);
-    const int resumed = FSOUND_Stream_GetTime(s);
-    EXPECT_GE(resumed, held + 90);
-    EXPECT_LE(resumed, held + 140);
+    EXPECT_GE(FSOUND_Stream_GetTime(s), held);
+    waitForBlocks(3);
+    EXPECT_GT(FSOUND_Stream_GetTime(s), held);
+    EXPECT_GT(sound::probe::snapshot().peak, 0.3f);
 }
 
 TEST_F(Stream, SetTimeIsReportedByTheNextRead) {
@@ -182,16 +218,13 @@ TEST_F(Stream, SetTimeIsReportedByTheNextRead) {
         if (state != Stopped)
             FSOUND_Stream_Play(0, s);
         FSOUND_SetPaused(0, state == Paused);
-        for (int ms : {1234, 1, 0, 3999, 2500}) {
+        for (int ms : {1234, 1, 0, 3999, 2500, length}) {
             SCOPED_TRACE(::testing::Message() << "state " << state << ", " << ms << " ms");
             ASSERT_TRUE(FSOUND_Stream_SetTime(s, ms));
             const int read = FSOUND_Stream_GetTime(s);
-            if (state == Playing) {
-                EXPECT_GE(read, ms);
-                EXPECT_LE(read, ms + 5);
-            } else {
-                EXPECT_EQ(read, ms);
-            }
+            // Playing, a device block may have been handed from the new position in between.
+            EXPECT_GE(read, ms);
+            EXPECT_LE(read, state == Playing ? ms + 5 : ms);
         }
         // Out of range: refused, the position stays.
         ASSERT_TRUE(FSOUND_Stream_SetTime(s, 2000));
@@ -201,50 +234,56 @@ TEST_F(Stream, SetTimeIsReportedByTheNextRead) {
     }
 }
 
-TEST_F(Stream, StreamEndsAtItsLengthAndStopRewinds) {
+TEST_F(Stream, StreamEndsAtItsLengthStopKeepsThePositionAndPlayGoesOnOrStartsOver) {
     FSOUND_STREAM* s = open(sTone);
     const int length = FSOUND_Stream_GetLengthMs(s);
     FSOUND_Stream_Play(0, s);
     ASSERT_TRUE(FSOUND_Stream_SetTime(s, length - 40));
-    std::this_thread::sleep_for(120ms);
+    ASSERT_TRUE(waitUntil([&] { return FSOUND_Stream_GetTime(s) >= length; }));
     EXPECT_EQ(FSOUND_Stream_GetTime(s), length) << "the end reads as the length exactly";
-    waitForBlocks(2);
+    waitForBlocks(3);
+    EXPECT_EQ(FSOUND_Stream_GetTime(s), length);
     EXPECT_EQ(sound::probe::snapshot().peak, 0.0f) << "nothing is heard past the end";
 
     // Played again after its end, it starts over.
     FSOUND_Stream_Play(0, s);
-    EXPECT_LT(FSOUND_Stream_GetTime(s), 20);
+    EXPECT_EQ(FSOUND_Stream_GetTime(s), 0);
 
+    // Stopped, it keeps its place; played again, it goes on from there.
     FSOUND_Stream_SetTime(s, 1500);
+    waitForBlocks(3);
     EXPECT_TRUE(FSOUND_Stream_Stop(s));
-    EXPECT_EQ(FSOUND_Stream_GetTime(s), 0);
-    std::this_thread::sleep_for(30ms);
-    EXPECT_EQ(FSOUND_Stream_GetTime(s), 0);
+    const int stopped = FSOUND_Stream_GetTime(s);
+    EXPECT_GT(stopped, 1500);
+    waitForBlocks(3);
+    EXPECT_EQ(FSOUND_Stream_GetTime(s), stopped);
+    EXPECT_EQ(sound::probe::snapshot().peak, 0.0f) << "a stopped stream is silent";
+    FSOUND_Stream_Play(0, s);
+    EXPECT_EQ(FSOUND_Stream_GetTime(s), stopped);
+    waitForBlocks(3);
+    EXPECT_GT(FSOUND_Stream_GetTime(s), stopped);
 }
 
 TEST_F(Stream, TrackChangeOnChannelZeroMakesOnlyTheNewStreamRunAndBeHeard) {
     FSOUND_STREAM* first = open(sTone);
     FSOUND_STREAM* second = open(sSilence);
     FSOUND_Stream_Play(0, first);
-    std::this_thread::sleep_for(60ms);
-    waitForBlocks(2);
+    waitForBlocks(3);
     EXPECT_GT(sound::probe::snapshot().peak, 0.3f) << "the tone is heard";
 
     // The show plays the next track on channel 0 without stopping the previous one.
     ASSERT_EQ(FSOUND_Stream_Play(0, second), 0);
+    EXPECT_EQ(FSOUND_Stream_GetTime(second), 0);
     const int firstHeld = FSOUND_Stream_GetTime(first);
-    std::this_thread::sleep_for(120ms);
-    waitForBlocks(2);
+    waitForBlocks(4);
     EXPECT_EQ(FSOUND_Stream_GetTime(first), firstHeld);
-    EXPECT_GE(FSOUND_Stream_GetTime(second), 110);
-    const auto probe = sound::probe::snapshot();
-    EXPECT_EQ(probe.channels.at(0).stream, second);
-    EXPECT_EQ(probe.peak, 0.0f) << "the previous track is still heard";
+    EXPECT_GT(FSOUND_Stream_GetTime(second), 0);
+    EXPECT_EQ(sound::probe::snapshot().peak, 0.0f) << "the previous track is still heard";
 
     // Pausing channel 0 now holds the new stream.
     FSOUND_SetPaused(0, true);
     const int secondHeld = FSOUND_Stream_GetTime(second);
-    std::this_thread::sleep_for(40ms);
+    waitForBlocks(2);
     EXPECT_EQ(FSOUND_Stream_GetTime(second), secondHeld);
 }
 
@@ -258,7 +297,7 @@ TEST_F(Stream, DamagedDataPlaysOnWithTheClockRunning) {
     for (int ms : {3000, 3500, 4000, 4500}) {
         FSOUND_Stream_SetTime(s, ms);
         waitForBlocks(3);
-        EXPECT_GE(FSOUND_Stream_GetTime(s), ms + 20);
+        EXPECT_GT(FSOUND_Stream_GetTime(s), ms);
     }
     EXPECT_GT(sound::probe::snapshot().peak, 0.3f);
 }
@@ -266,11 +305,11 @@ TEST_F(Stream, DamagedDataPlaysOnWithTheClockRunning) {
 TEST(StreamWithoutDevice, ClockRunsOnTheWallClockWhenNoAudioDeviceOpens) {
     soundtest::TempDir dir;
     const std::string path = dir.write("tone.ogg", soundtest::oggBytes(2.0, 2, 44100, 440, 0.5f));
-    const char* previous = std::getenv("SDL_AUDIODRIVER");
-    const std::string saved = previous ? previous : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    const bool started = FSOUND_Init(44100, 2, 0);
-    previous ? setenv("SDL_AUDIODRIVER", saved.c_str(), 1) : unsetenv("SDL_AUDIODRIVER");
+    bool started;
+    {
+        ScopedEnv env({{"SDL_AUDIODRIVER", "no-such-driver"}});
+        started = FSOUND_Init(44100, 2, 0);
+    }
     ASSERT_TRUE(started);
     EXPECT_FALSE(sound::probe::snapshot().deviceOpen);
 
@@ -285,5 +324,65 @@ TEST(StreamWithoutDevice, ClockRunsOnTheWallClockWhenNoAudioDeviceOpens) {
     EXPECT_EQ(sound::probe::snapshot().callbacks, 0u);
     FSOUND_Close();
 }
+
+// Through SDL's disk driver, which writes what the device is handed to a file, faster than real
+// time here so that seconds of music take a fraction of a second.
+struct DiskCase {
+    int rate;
+    int channels;
+};
+
+class StreamOnDisk : public ::testing::TestWithParam<DiskCase> {};
+
+TEST_P(StreamOnDisk, TheDeviceReceivesTheDecodedStreamSampleForSampleAcrossSeekAndPause) {
+    const DiskCase c = GetParam();
+    soundtest::TempDir dir;
+    const std::string music = dir.write("sweep.ogg", soundtest::sweepOggBytes(10.0, c.channels, c.rate));
+    const std::string output = dir.file("device.raw");
+    ScopedEnv env({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output}, {"SDL_DISKAUDIODELAY", "1"}});
+    ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
+    ASSERT_TRUE(sound::probe::snapshot().deviceOpen);
+    FSOUND_STREAM* s = FSOUND_Stream_OpenFile(music.c_str(), 0x20000, 0);
+    ASSERT_NE(s, nullptr);
+
+    ASSERT_EQ(FSOUND_Stream_Play(0, s), 0);
+    EXPECT_EQ(sound::probe::snapshot().deviceRate, c.rate) << "the device runs at the stream's rate";
+    ASSERT_TRUE(waitUntil([&] { return FSOUND_Stream_GetTime(s) >= 5200; }));
+    ASSERT_TRUE(FSOUND_Stream_SetTime(s, 7000));
+    EXPECT_EQ(FSOUND_Stream_GetTime(s), 7000);
+    ASSERT_TRUE(waitUntil([&] { return FSOUND_Stream_GetTime(s) >= 7500; }));
+    ASSERT_TRUE(FSOUND_SetPaused(0, true));
+    const int held = FSOUND_Stream_GetTime(s);
+    waitForBlocks(5);
+    EXPECT_EQ(FSOUND_Stream_GetTime(s), held);
+    ASSERT_TRUE(FSOUND_SetPaused(0, false));
+    ASSERT_TRUE(waitUntil([&] { return FSOUND_Stream_GetTime(s) >= held + 500; }));
+    FSOUND_Close();
+
+    int rate = 0;
+    const std::vector<float> reference = soundtest::decodeStereo(music, &rate);
+    ASSERT_EQ(rate, c.rate);
+    const auto runs = soundtest::runsOf(soundtest::readFloats(output), reference);
+    ASSERT_EQ(runs.size(), 3u) << "one run from the start, one from the seek, one after the pause";
+    for (const auto& run : runs)
+        ASSERT_GE(run.streamFrame, 0) << "frames of no run of the stream at device frame " << run.deviceFrame;
+    const int64_t sought = int64_t(7000) * c.rate / 1000;
+    EXPECT_EQ(runs[0].streamFrame, 0);
+    EXPECT_GE(runs[0].frames, size_t(5 * c.rate));
+    EXPECT_EQ(runs[1].deviceFrame, runs[0].deviceFrame + runs[0].frames)
+        << "a gap before the sought position";
+    EXPECT_EQ(runs[1].streamFrame, sought);
+    EXPECT_GT(runs[2].deviceFrame, runs[1].deviceFrame + runs[1].frames) << "no silence while paused";
+    EXPECT_EQ(runs[2].streamFrame, runs[1].streamFrame + int64_t(runs[1].frames))
+        << "lost or repeated on resume";
+    EXPECT_EQ(held, int(runs[2].streamFrame * 1000 / c.rate))
+        << "the held position is where the device goes on";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StreamOnDisk, ::testing::Values(DiskCase{44100, 2}, DiskCase{48000, 1}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.rate) + "Hz" +
+                                    std::to_string(info.param.channels) + "ch";
+                         });
 
 } // namespace

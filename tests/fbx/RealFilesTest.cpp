@@ -1,0 +1,486 @@
+// Files written by Maya, 3ds Max, MotionBuilder, Blender and the FBX SDK, against what those tools
+// exported themselves: posed geometry as OBJ at given times, and curve values they listed. Each file
+// goes through the character player's import (axis and unit conversion, triangulation, split per
+// material) and its deformation; see the corpus README for the references and tolerances.
+#include "src/character/Deformation.h"
+#include "src/character/ModelScene.h"
+#include "tests/fbx/SceneInvariants.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+using namespace fbx;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Point = std::array<double, 3>;
+
+fs::path corpusDir() {
+    return fs::path(BL_SHARED_DIR) / "corpus" / "fbx";
+}
+
+#define SKIP_WITHOUT_CORPUS()                                                                                \
+    if (!fs::is_directory(corpusDir()))                                                                      \
+    GTEST_SKIP() << "no FBX corpus at " << corpusDir().string() << " (../shared beside the checkout)"
+
+FbxTime atSeconds(double s) {
+    return FbxTime(static_cast<FbxLongLong>(std::llround(s * 46186158000.0)));
+}
+
+// ------------------------------------------------------------------ tables
+
+// Geometry references: the world-space points of every mesh at a time. `objScale` is what the OBJ's
+// coordinates are in the file's units (0.1: the OBJ is in centimetres, the file in millimetres).
+struct GeometryCase {
+    const char* fbx;
+    const char* obj;
+    double seconds;
+    double objScale;
+};
+
+const GeometryCase kGeometry[] = {
+    {"casegen_rotation_order_7500_binary.fbx", "casegen_rotation_order.obj", 0.0, 1.0},
+    {"casegen_rotation_order_7500_ascii.fbx", "casegen_rotation_order.obj", 0.0, 1.0},
+    {"maya_mixed_inherit_mode_7700_ascii.fbx", "maya_mixed_inherit_mode_0.obj", 0.0, 1.0},
+    {"maya_mixed_inherit_mode_7700_ascii.fbx", "maya_mixed_inherit_mode_2.obj", 2.0 / 24, 1.0},
+    {"maya_mixed_inherit_mode_7700_ascii.fbx", "maya_mixed_inherit_mode_4.obj", 4.0 / 24, 1.0},
+    {"maya_mixed_inherit_mode_7700_ascii.fbx", "maya_mixed_inherit_mode_6.obj", 6.0 / 24, 1.0},
+    {"max_transformed_skin_7500_ascii.fbx", "max_transformed_skin_5.obj", 5.0 / 30, 1.0},
+    {"max_transformed_skin_7500_ascii.fbx", "max_transformed_skin_15.obj", 15.0 / 30, 1.0},
+    {"max_transformed_skin_7500_binary.fbx", "max_transformed_skin_5.obj", 5.0 / 30, 1.0},
+    {"max_transformed_skin_7500_binary.fbx", "max_transformed_skin_15.obj", 15.0 / 30, 1.0},
+    {"maya_cache_sine_7500_binary.fbx", "maya_cache_sine_12.obj", 0.5, 1.0},
+    {"maya_cache_sine_7500_binary.fbx", "maya_cache_sine_18.obj", 0.75, 1.0},
+    {"max_cache_box_7500_binary.fbx", "max_cache_box_44.obj", 44.0 / 30, 1.0},
+    {"marvelous_quad_7700_binary.fbx", "marvelous_quad_12.obj", 0.5, 0.1},
+    {"marvelous_quad_7200_ascii.fbx", "marvelous_quad_12.obj", 0.5, 0.1},
+    {"synthetic_comment_cube_7500_ascii.fbx", "synthetic_comment_cube.obj", 0.0, 1.0},
+    {"maya_extrapolate_cube_7700_binary.fbx", "maya_extrapolate_cube_26.obj", 26.0 / 24, 1.0},
+    {"maya_extrapolate_cube_7700_binary.fbx", "maya_extrapolate_cube_60.obj", 60.0 / 24, 1.0},
+    {"maya_game_sausage_7500_binary_wiggle.fbx", "maya_game_sausage_wiggle_10.obj", 10.0 / 24, 1.0},
+    {"maya_game_sausage_7500_binary_wiggle.fbx", "maya_game_sausage_wiggle_18.obj", 18.0 / 24, 1.0},
+    {"maya_game_sausage_7500_binary_deform.fbx", "maya_game_sausage_deform_8.obj", 2.0, 1.0},
+    {"maya_game_sausage_7500_binary_deform.fbx", "maya_game_sausage_deform_15.obj", 55.0 / 24, 1.0},
+    {"maya_kenney_character_7700_binary.fbx", "maya_kenney_character_4.obj", 4.0 / 24, 1.0},
+    {"maya_kenney_character_7700_binary.fbx", "maya_kenney_character_9.obj", 9.0 / 24, 1.0},
+    {"motionbuilder_sausage_rrss_7700_binary.fbx", "motionbuilder_sausage_rrss.obj", 0.0, 1.0},
+    {"motionbuilder_sausage_rrss_7700_binary.fbx", "motionbuilder_sausage_rrss_12.obj", 0.5, 1.0},
+    {"motionbuilder_sausage_rrss_7700_binary.fbx", "motionbuilder_sausage_rrss_24.obj", 1.0, 1.0},
+    {"motionbuilder_sausage_rrss_7700_binary.fbx", "motionbuilder_sausage_rrss_36.obj", 1.5, 1.0},
+    {"motionbuilder_sausage_rrss_7700_binary.fbx", "motionbuilder_sausage_rrss_48.obj", 2.0, 1.0},
+    {"maya_game_sausage_6100_binary_wiggle.fbx", "maya_game_sausage_wiggle_10.obj", 10.0 / 24, 1.0},
+    {"maya_game_sausage_6100_binary_wiggle.fbx", "maya_game_sausage_wiggle_18.obj", 18.0 / 24, 1.0},
+    {"maya_game_sausage_6100_ascii_wiggle.fbx", "maya_game_sausage_wiggle_10.obj", 10.0 / 24, 1.0},
+    {"maya_game_sausage_6100_ascii_wiggle.fbx", "maya_game_sausage_wiggle_18.obj", 18.0 / 24, 1.0},
+    {"maya_rotation_order_6100_binary.fbx", "maya_rotation_order.obj", 0.0, 1.0},
+    {"maya_rotation_order_6100_ascii.fbx", "maya_rotation_order.obj", 0.0, 1.0},
+};
+
+// Files whose curves (or blend-shape weights) are checked against the rows of reference-samples.tsv.
+const char* const kCurveFiles[] = {
+    "maya_interpolation_modes_7500_ascii.fbx",
+    "maya_interpolation_modes_7500_binary.fbx",
+    "maya_auto_clamp_7100_ascii.fbx",
+    "maya_auto_clamp_7700_binary.fbx",
+    "maya_tangent_spline_7700_binary.fbx",
+    "maya_tangent_clamped_7700_binary.fbx",
+    "maya_tangent_spline_7100_ascii.fbx",
+    "motionbuilder_tangent_auto_7700_ascii.fbx",
+    "motionbuilder_tangent_smooth_clamp_7700_ascii.fbx",
+    "motionbuilder_tangent_weight_7700_ascii.fbx",
+    "motionbuilder_tangent_auto_bias_7700_ascii.fbx",
+    "maya_blend_shape_cube_7700_binary.fbx",
+    "maya_blend_shape_cube_7100_binary.fbx",
+    "maya_blend_shape_cube_6100_binary.fbx",
+    "maya_blend_shape_cube_6100_ascii.fbx",
+    "maya_anim_extrapolation_7700_binary.fbx",
+    "maya_anim_extrapolation_7200_ascii.fbx",
+    "maya_anim_extrapolation_7100_binary.fbx",
+    "motionbuilder_extrapolation_slope_7700_binary.fbx",
+    "motionbuilder_extrapolation_mirror_7700_binary.fbx",
+    "motionbuilder_extrapolation_repeat_count_7700_binary.fbx",
+    "motionbuilder_extrapolation_relative_count_7700_ascii.fbx",
+};
+
+// Files that only have to load, with what they hold (-1: not checked).
+struct LoadCase {
+    const char* fbx;
+    int nodes;     // nodes under the root, at any depth
+    int meshNodes; // nodes that carry a mesh
+    int points;    // control points of the first mesh
+};
+
+const LoadCase kLoads[] = {
+    {"blender_279_edge_circle_7400_binary.fbx", -1, 1, 256},
+    {"maya_zero_end_7400_binary.fbx", -1, 1, 8},
+    {"maya_audio_7500_binary.fbx", -1, 1, -1},
+    {"maya_audio_clips_7700_binary.fbx", -1, 1, -1},
+    {"maya_human_ik_7400_binary.fbx", 154, 0, -1},
+};
+
+// ------------------------------------------------------------------ OBJ references
+
+struct ObjReference {
+    std::map<std::string, std::vector<Point>> groups; // the vertices the faces after each `g` line use
+    double diagonal = 0;                              // of the bounding box of every vertex
+};
+
+ObjReference readObj(const fs::path& path, double scale, const FbxAMatrix& axes) {
+    std::ifstream in(path);
+    std::vector<Point> vertices;
+    std::map<std::string, std::set<size_t>> used;
+    std::string line, group;
+    while (std::getline(in, line)) {
+        std::istringstream s(line);
+        std::string tag;
+        s >> tag;
+        if (tag == "v") {
+            FbxVector4 p;
+            s >> p[0] >> p[1] >> p[2];
+            p = axes.MultT(FbxVector4(p[0] * scale, p[1] * scale, p[2] * scale));
+            vertices.push_back({p[0], p[1], p[2]});
+        } else if (tag == "g") {
+            std::getline(s >> std::ws, group);
+            while (!group.empty() && (group.back() == '\r' || group.back() == ' '))
+                group.pop_back();
+        } else if (tag == "f") {
+            std::string corner;
+            while (s >> corner) {
+                long k = std::stol(corner.substr(0, corner.find('/')));
+                used[group].insert(k > 0 ? size_t(k - 1) : size_t(long(vertices.size()) + k));
+            }
+        }
+    }
+    ObjReference ref;
+    Point lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const Point& p : vertices)
+        for (int c = 0; c < 3; ++c)
+            lo[c] = std::min(lo[c], p[c]), hi[c] = std::max(hi[c], p[c]);
+    ref.diagonal = std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                             (hi[2] - lo[2]) * (hi[2] - lo[2]));
+    for (const auto& [name, indices] : used)
+        for (size_t k : indices)
+            if (k < vertices.size())
+                ref.groups[name].push_back(vertices[k]);
+    return ref;
+}
+
+// The largest distance from a point of one set to the nearest point of the other, both ways.
+double pointSetDistance(const std::vector<Point>& a, const std::vector<Point>& b) {
+    auto oneWay = [](const std::vector<Point>& from, const std::vector<Point>& to) {
+        double worst = 0;
+        for (const Point& p : from) {
+            double best = HUGE_VAL;
+            for (const Point& q : to) {
+                const double dx = p[0] - q[0], dy = p[1] - q[1], dz = p[2] - q[2];
+                best = std::min(best, dx * dx + dy * dy + dz * dz);
+            }
+            worst = std::max(worst, best);
+        }
+        return std::sqrt(worst);
+    };
+    if (a.empty() || b.empty())
+        return HUGE_VAL;
+    return std::max(oneWay(a, b), oneWay(b, a));
+}
+
+// ------------------------------------------------------------------ importing
+
+// The matrix that takes the file's world space into the player's (Y-up, centimetres).
+FbxAMatrix playerSpace(const fs::path& file) {
+    FbxManager* manager = FbxManager::Create();
+    FbxImporter* importer = FbxImporter::Create(manager, "");
+    FbxScene* scene = FbxScene::Create(manager, "file");
+    FbxAMatrix result;
+    if (importer->Initialize(file.string().c_str()) && importer->Import(scene)) {
+        const FbxGlobalSettings& settings = scene->GetGlobalSettings();
+        FbxAMatrix target, source;
+        FbxAxisSystem(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd, FbxAxisSystem::eRightHanded)
+            .GetMatrix(target);
+        settings.GetAxisSystem().GetMatrix(source);
+        if (settings.GetAxisSystem() !=
+            FbxAxisSystem(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd, FbxAxisSystem::eRightHanded))
+            result = target * source.Inverse();
+        const FbxSystemUnit unit = settings.GetSystemUnit();
+        if (unit.GetScaleFactor() != 1.0)
+            result = result * unit.GetConversionFactorTo(FbxSystemUnit::cm);
+    }
+    manager->Destroy();
+    return result;
+}
+
+// World-space points of every mesh node at a time, deformed by the player's code, by node name.
+std::map<std::string, std::vector<Point>> posedPoints(ModelScene& model, FbxTime time) {
+    std::map<std::string, std::vector<Point>> out;
+    FbxScene* scene = model.mScene;
+    for (int i = 0; i < scene->GetNodeCount(); ++i) {
+        FbxNode* node = scene->GetNode(i);
+        const FbxAMatrix global = nodeWorldMatrix(node, time) * pivotOffsetMatrix(node);
+        for (int a = 0; a < node->GetNodeAttributeCount(); ++a) {
+            FbxNodeAttribute* attribute = node->GetNodeAttributeByIndex(a);
+            if (!attribute || attribute->GetAttributeType() != FbxNodeAttribute::eMesh)
+                continue;
+            auto* mesh = static_cast<FbxMesh*>(attribute);
+            const int V = mesh->GetControlPointsCount();
+            std::vector<FbxVector4> points(mesh->GetControlPoints(), mesh->GetControlPoints() + V);
+            if (meshIsDeformed(mesh))
+                deformMesh(global, mesh, time, model.mAnimLayer, points.data());
+            std::vector<Point>& set = out[node->GetName()];
+            for (const FbxVector4& p : points) {
+                const FbxVector4 w = global.MultT(p);
+                set.push_back({w[0], w[1], w[2]});
+            }
+        }
+    }
+    return out;
+}
+
+FbxScene* importPlain(FbxManager* manager, const fs::path& file, std::string& error) {
+    FbxImporter* importer = FbxImporter::Create(manager, "");
+    FbxScene* scene = FbxScene::Create(manager, "file");
+    if (!importer->Initialize(file.string().c_str()) || !importer->Import(scene)) {
+        error = importer->GetStatus().GetErrorString();
+        return nullptr;
+    }
+    return scene;
+}
+
+// ------------------------------------------------------------------ curve references
+
+struct Sample {
+    std::string node, property;
+    double seconds, expected, tolerance, frame;
+};
+
+std::map<std::string, std::vector<Sample>> readSamples() {
+    std::map<std::string, std::vector<Sample>> out;
+    std::ifstream in(corpusDir() / "reference-samples.tsv");
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::istringstream s(line);
+        for (std::string cell; std::getline(s, cell, '\t');)
+            f.push_back(cell);
+        if (f.size() < 8)
+            continue;
+        out[f[0]].push_back({f[1], f[2], std::stod(f[5]), std::stod(f[6]), std::stod(f[7]), std::stod(f[3])});
+    }
+    return out;
+}
+
+FbxNode* nodeNamed(FbxScene* scene, const std::string& name) {
+    for (int i = 0; i < scene->GetNodeCount(); ++i)
+        if (name == scene->GetNode(i)->GetName())
+            return scene->GetNode(i);
+    return nullptr;
+}
+
+// A blend-shape channel by its name, which the file may prefix ("blendShape1.TopH").
+FbxBlendShapeChannel* channelNamed(FbxScene* scene, const std::string& name) {
+    for (FbxObject* o : scene->objects()) {
+        if (!o->Is<FbxBlendShapeChannel>())
+            continue;
+        const std::string n = o->GetName();
+        if (n == name || (n.size() > name.size() &&
+                          n.compare(n.size() - name.size() - 1, std::string::npos, "." + name) == 0))
+            return static_cast<FbxBlendShapeChannel*>(o);
+    }
+    return nullptr;
+}
+
+// The largest error of the file's samples; `bad` lists the first few outside their tolerance.
+double worstSampleError(FbxScene* scene, const std::vector<Sample>& samples, std::string& bad) {
+    double worst = 0;
+    int listed = 0;
+    for (const Sample& s : samples) {
+        double value = NAN;
+        if (s.property == "Lcl Translation.X") {
+            if (FbxNode* node = nodeNamed(scene, s.node))
+                value = node->LclTranslation.EvaluateValue(atSeconds(s.seconds))[0];
+        } else if (s.property == "DeformPercent") {
+            if (FbxBlendShapeChannel* channel = channelNamed(scene, s.node))
+                value = channel->DeformPercent.EvaluateValue(atSeconds(s.seconds));
+        }
+        const double error = std::isfinite(value) ? std::fabs(value - s.expected) : HUGE_VAL;
+        worst = std::max(worst, error);
+        if (error > s.tolerance && listed++ < 5)
+            bad += "\n  " + s.node + " " + s.property + " frame " + std::to_string(s.frame) + ": " +
+                   std::to_string(value) + " where the tool has " + std::to_string(s.expected);
+    }
+    return worst;
+}
+
+// The shape targets of the blend-shape cube: TopH moves points 2 and 4 by +0.317 X and 3 and 5 by
+// -0.317 X; TopV moves 2 and 3 by -0.284 Z and 4 and 5 by +0.284 Z.
+void expectCubeTargets(FbxScene* scene) {
+    struct Move {
+        const char* channel;
+        int axis;
+        double by[8];
+    } moves[] = {{"TopH", 0, {0, 0, 0.317, -0.317, 0.317, -0.317, 0, 0}},
+                 {"TopV", 2, {0, 0, -0.284, -0.284, 0.284, 0.284, 0, 0}}};
+    for (const Move& m : moves) {
+        FbxBlendShapeChannel* channel = channelNamed(scene, m.channel);
+        ASSERT_TRUE(channel && channel->GetTargetShapeCount() == 1) << m.channel;
+        FbxShape* shape = channel->GetTargetShape(0);
+        FbxGeometry* base = shape->GetBaseGeometry();
+        ASSERT_TRUE(base && base->GetControlPointsCount() == 8 && shape->GetControlPointsCount() == 8);
+        for (int i = 0; i < 8; ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(shape->GetControlPointAt(i)[c] - base->GetControlPointAt(i)[c],
+                            c == m.axis ? m.by[i] : 0.0, 0.001)
+                    << m.channel << " point " << i << " axis " << c;
+    }
+}
+
+// ------------------------------------------------------------------ tests
+
+TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
+    SKIP_WITHOUT_CORPUS();
+    for (const GeometryCase& c : kGeometry) {
+        SCOPED_TRACE(std::string(c.fbx) + " at " + c.obj);
+        const fs::path file = corpusDir() / c.fbx;
+        const FbxAMatrix toPlayer = playerSpace(file);
+        ModelScene model(file.string());
+        if (!model.importScene()) {
+            ADD_FAILURE() << model.mStatus;
+            continue;
+        }
+        EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
+        model.useFirstTake();
+        const auto posed = posedPoints(model, atSeconds(c.seconds));
+        const ObjReference ref = readObj(corpusDir() / c.obj, 1.0 / c.objScale, toPlayer);
+        ASSERT_FALSE(ref.groups.empty());
+        double worst = 0;
+        std::string worstGroup;
+        for (const auto& [group, points] : ref.groups) {
+            auto it = posed.find(group);
+            const double d =
+                it == posed.end() ? HUGE_VAL : pointSetDistance(points, it->second) / ref.diagonal;
+            if (d >= worst)
+                worst = d, worstGroup = group;
+        }
+        EXPECT_LT(worst, 1e-4) << "worst group " << worstGroup;
+        std::printf("%-48s %-36s %.3g\n", c.fbx, c.obj, worst);
+    }
+}
+
+TEST(FbxRealFiles, CurvesMatchTheToolsSamples) {
+    SKIP_WITHOUT_CORPUS();
+    const auto samples = readSamples();
+    for (const char* file : kCurveFiles) {
+        SCOPED_TRACE(file);
+        auto rows = samples.find(file);
+        ASSERT_TRUE(rows != samples.end());
+        FbxManager* manager = FbxManager::Create();
+        std::string error;
+        FbxScene* scene = importPlain(manager, corpusDir() / file, error);
+        if (!scene) {
+            ADD_FAILURE() << error;
+            manager->Destroy();
+            continue;
+        }
+        EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
+        std::string bad;
+        const double worst = worstSampleError(scene, rows->second, bad);
+        double tolerance = 0;
+        for (const Sample& s : rows->second)
+            tolerance = std::max(tolerance, s.tolerance);
+        EXPECT_TRUE(bad.empty()) << bad;
+        if (rows->second.front().property == "DeformPercent")
+            expectCubeTargets(scene);
+        std::printf("%-56s worst %.3g (tolerance %.3g)\n", file, worst, tolerance);
+        manager->Destroy();
+    }
+}
+
+// The same scene saved as FBX 6.1 and as FBX 7.5 gives the same world-space points. The 6.1 file stores
+// the slopes of its keys; the 7.5 file leaves them to be computed (automatic tangents).
+TEST(FbxRealFiles, OlderTwinPosesLikeTheNewerFile) {
+    SKIP_WITHOUT_CORPUS();
+    ModelScene older((corpusDir() / "maya_game_sausage_6100_binary_wiggle.fbx").string());
+    ModelScene newer((corpusDir() / "maya_game_sausage_7500_binary_wiggle.fbx").string());
+    ASSERT_TRUE(older.importScene()) << older.mStatus;
+    ASSERT_TRUE(newer.importScene()) << newer.mStatus;
+    ASSERT_TRUE(older.useFirstTake() && newer.useFirstTake());
+    EXPECT_EQ(older.mStartTime.Get(), newer.mStartTime.Get());
+    EXPECT_EQ(older.mStopTime.Get(), newer.mStopTime.Get());
+    // On the keys, and half-way between two (where the order of the two slopes of the interval shows).
+    for (double frame : {1.0, 2.5, 4.0, 10.0, 12.5, 13.0, 18.0, 20.0}) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const auto a = posedPoints(older, atSeconds(frame / 24)),
+                   b = posedPoints(newer, atSeconds(frame / 24));
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        const std::vector<Point>&p = a.begin()->second, &q = b.begin()->second;
+        ASSERT_EQ(p.size(), q.size());
+        Point lo{HUGE_VAL, HUGE_VAL, HUGE_VAL}, hi{-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+        for (const Point& x : q)
+            for (int c = 0; c < 3; ++c)
+                lo[c] = std::min(lo[c], x[c]), hi[c] = std::max(hi[c], x[c]);
+        const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+        double worst = 0;
+        for (size_t i = 0; i < p.size(); ++i)
+            worst = std::max(worst, std::hypot(p[i][0] - q[i][0], p[i][1] - q[i][1], p[i][2] - q[i][2]));
+        EXPECT_LT(worst / size, 1e-5);
+    }
+}
+
+TEST(FbxRealFiles, EveryFileLoads) {
+    SKIP_WITHOUT_CORPUS();
+    std::map<std::string, const LoadCase*> loads;
+    for (const LoadCase& c : kLoads)
+        loads[c.fbx] = &c;
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(corpusDir())) {
+        if (entry.path().extension() != ".fbx")
+            continue;
+        ++files;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        FbxManager* manager = FbxManager::Create();
+        std::string error;
+        FbxScene* scene = importPlain(manager, entry.path(), error);
+        if (!scene) {
+            ADD_FAILURE() << error;
+        } else {
+            EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
+            if (auto it = loads.find(name); it != loads.end()) {
+                int nodes = 0, meshNodes = 0;
+                FbxMesh* first = nullptr;
+                for (int i = 0; i < scene->GetNodeCount(); ++i) {
+                    FbxNode* n = scene->GetNode(i);
+                    if (n == scene->GetRootNode())
+                        continue;
+                    ++nodes;
+                    if (FbxMesh* mesh = n->GetMesh()) {
+                        ++meshNodes;
+                        first = first ? first : mesh;
+                    }
+                }
+                const LoadCase& c = *it->second;
+                if (c.nodes >= 0) {
+                    EXPECT_EQ(nodes, c.nodes);
+                }
+                EXPECT_EQ(meshNodes, c.meshNodes);
+                if (c.points >= 0 && first) {
+                    EXPECT_EQ(first->GetControlPointsCount(), c.points);
+                }
+            }
+        }
+        manager->Destroy();
+    }
+    EXPECT_GE(files, 46);
+}
+
+} // namespace
