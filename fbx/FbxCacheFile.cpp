@@ -5,23 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+
+#include <unistd.h>
+
+#include "kit/fs/RegularFile.h"
 
 namespace fbx {
 
 namespace {
-
-bool readFile(const std::string& path, std::vector<char>& out) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in)
-        return false;
-    std::streamoff n = in.tellg();
-    if (n < 0)
-        return false;
-    in.seekg(0);
-    out.resize(static_cast<size_t>(n));
-    return n == 0 || static_cast<bool>(in.read(out.data(), n));
-}
 
 uint32_t be32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -196,10 +187,10 @@ std::string FbxCache::resolvePath() const {
         if (endsWith(c, ".xml")) { // a Maya description: its data sits beside it
             std::string stem = c.substr(0, c.size() - 4);
             for (const char* ext : {".mcx", ".mc"})
-                if (std::ifstream(stem + ext).good())
+                if (::access((stem + ext).c_str(), R_OK) == 0)
                     return stem + ext;
         }
-        if (std::ifstream(c).good())
+        if (::access(c.c_str(), R_OK) == 0)
             return c;
     }
     return std::string();
@@ -210,10 +201,14 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
         return true;
     std::string path = resolvePath();
     auto file = std::make_unique<File>();
-    bool ok = !path.empty() && readFile(path, file->bytes) && (file->openPc2() || file->openMaya());
+    kit::fs::ReadFailure failure;
+    bool ok = !path.empty() && kit::fs::readRegularFile(path, file->bytes, failure) &&
+              (file->openPc2() || file->openMaya());
     if (!ok) {
+        const std::string why = failure.reason.empty() ? "" : " " + path + ": " + failure.reason;
         if (status)
-            status->SetCode(FbxStatus::eFailure, ("Cannot read cache file " + CacheFile.Get().str()).c_str());
+            status->SetCode(FbxStatus::eFailure,
+                            ("Cannot read cache file " + CacheFile.Get().str() + why).c_str());
         return false;
     }
     mFile = std::move(file);

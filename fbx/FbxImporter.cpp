@@ -2,11 +2,12 @@
 #include "fbx/FbxIO.h"
 #include "fbx/FbxLegacy.h"
 #include "fbx/FbxRecord.h"
+#include "kit/fs/RegularFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <unordered_map>
@@ -21,25 +22,10 @@ bool FbxImporter::Initialize(const char* fileName, int, FbxIOSettings*) {
     mFileName = fileName ? fileName : "";
     mReady = false;
     mStatus.Clear();
-    std::ifstream in(mFileName, std::ios::binary | std::ios::ate);
-    if (!in) {
-        mStatus.SetCode(FbxStatus::eFailure, ("File not found or not readable: " + mFileName).c_str());
-        return false;
-    }
-    std::streamoff size = in.tellg();
-    if (size < 0) {
-        mStatus.SetCode(FbxStatus::eFailure, ("Cannot read file: " + mFileName).c_str());
-        return false;
-    }
-    in.seekg(0);
-    try {
-        mBytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        mStatus.SetCode(FbxStatus::eInsufficientMemory, "Out of memory while reading the file");
-        return false;
-    }
-    if (size > 0 && !in.read(mBytes.data(), size)) {
-        mStatus.SetCode(FbxStatus::eFailure, ("Cannot read file: " + mFileName).c_str());
+    kit::fs::ReadFailure failure;
+    if (!kit::fs::readRegularFile(mFileName, mBytes, failure)) {
+        mStatus.SetCode(failure.code == ENOMEM ? FbxStatus::eInsufficientMemory : FbxStatus::eFailure,
+                        ("Cannot read file " + mFileName + ": " + failure.reason).c_str());
         return false;
     }
     mReady = true;
@@ -191,6 +177,7 @@ class Builder {
             for (const FbxRecord& c : connections->children)
                 connect(c);
         resolveShapes();
+        checkClusters();
         resolveChannels();
         readTakes(root.find("Takes"));
         selectStack(root.find("Documents"));
@@ -784,6 +771,26 @@ class Builder {
             }
         }
         p.ConnectSrcObject(src);
+    }
+
+    // A cluster weighs points of the mesh its skin deforms; one it does not have makes the file invalid.
+    void checkClusters() {
+        for (FbxObject* o : mScene->objects()) {
+            if (!o->Is<FbxSkin>())
+                continue;
+            auto* skin = static_cast<FbxSkin*>(o);
+            FbxGeometry* geometry = skin->GetGeometry();
+            if (!geometry)
+                continue;
+            const int V = geometry->GetControlPointsCount();
+            for (int c = 0; c < skin->GetClusterCount(); ++c)
+                if (FbxCluster* cluster = skin->GetCluster(c))
+                    for (int k : cluster->mIndices)
+                        if (k < 0 || k >= V)
+                            fail("cluster '" + std::string(cluster->GetName()) +
+                                 "' refers to control point " + std::to_string(k) + " of " +
+                                 std::to_string(V));
+        }
     }
 
     void resolveShapes() {

@@ -1,10 +1,10 @@
 #include "fbx/FbxObject.h"
 #include "fbx/FbxScene.h"
+#include "kit/fs/RegularFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <strings.h>
 #include <unistd.h>
@@ -350,17 +350,16 @@ constexpr const char* kAsciiDescription = "FBX ascii (*.fbx)";
 } // namespace
 
 bool FbxIOPluginRegistry::DetectReaderFileFormat(const char* fileName, int& readerId) const {
-    std::ifstream in(fileName ? fileName : "", std::ios::binary);
-    if (!in)
+    std::vector<char> head;
+    kit::fs::ReadFailure failure;
+    if (!kit::fs::readRegularFile(fileName ? fileName : "", head, failure, 1024))
         return false;
-    char head[1024] = {};
-    in.read(head, sizeof head);
-    size_t n = static_cast<size_t>(in.gcount());
-    if (n >= 18 && std::memcmp(head, "Kaydara FBX Binary", 18) == 0) {
+    const size_t n = head.size();
+    if (n >= 18 && std::memcmp(head.data(), "Kaydara FBX Binary", 18) == 0) {
         readerId = 0;
         return true;
     }
-    std::string text(head, n);
+    std::string text(head.data(), n);
     if (text.find('\0') == std::string::npos &&
         (text.rfind("; FBX", 0) == 0 || text.find("FBXHeaderExtension") != std::string::npos)) {
         readerId = 1;

@@ -105,6 +105,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
     std::string mKeyframeStatus;
     std::array<dataGUI, 2> mDefaultKeyframes;
     std::vector<dataGUI> mKeyframes;
+    bool mTimelineLoaded = false; // the current track's timeline was read whole; saving may replace it
     float mSegmentProgress = 0.0f;
     bool mNextScene = false;
     bool mPause = false;

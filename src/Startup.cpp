@@ -4,6 +4,7 @@
 #include "kit/geom/Geom.h"
 #include "kit/gl/Context.h"
 #include "kit/gl/VboMesh.h"
+#include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 #include "src/character/ModelScene.h"
@@ -63,14 +64,17 @@ void BrightloomEngineApp::initContent() {
     setVerticalSync(true);
     kit::gl::color(1.0f, 1.0f, 1.0f, 1.0f);
 
-    // The four characters: a file that does not load ends the show after set-up.
+    // The four characters: a file that does not load ends the show after set-up, as a failure.
     for (auto& model : mModelScenes)
         model.reset();
     const std::array<const char*, 4> characterFiles = {"spline.fbx", "eagle4.fbx", "elve.fbx", "spline.fbx"};
     for (size_t i = 0; i < characterFiles.size(); ++i) {
         mModelScenes[i] = std::make_shared<ModelScene>(characterFiles[i]);
-        if (!mModelScenes[i]->load())
-            quit();
+        if (!mModelScenes[i]->load()) {
+            KIT_LOG_E("character file \"" << characterFiles[i]
+                                          << "\" could not be loaded: " << mModelScenes[i]->mFailure);
+            quit(1);
+        }
     }
     for (size_t i = 0; i < characterFiles.size(); ++i)
         mModelScenes[i]->useFirstTake();

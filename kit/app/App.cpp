@@ -320,6 +320,7 @@ int launch(const std::string& title, const std::function<std::unique_ptr<AppBase
         return 0;
     setPendingLaunch(settings, renderer, overrides);
     std::unique_ptr<AppBase> app;
+    int exitCode = 0;
     const char* step = "construction";
     try {
         app = create();
@@ -328,13 +329,14 @@ int launch(const std::string& title, const std::function<std::unique_ptr<AppBase
         step = "the frame loop";
         while (app->privateFrame()) {
         }
+        exitCode = app->getExitCode();
         step = "shutdown";
         app.reset();
     } catch (const std::exception& e) {
         return reportFailure(step, e);
     }
     SDL_Quit();
-    return 0;
+    return exitCode;
 }
 
 } // namespace detail

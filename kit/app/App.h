@@ -113,9 +113,15 @@ class AppBase {
     virtual void keyUp(KeyEvent) {}
     virtual void resize() {}
 
-    // Ends the application after the current step; during set-up, after `setup`.
-    void quit() { mQuitRequested = true; }
+    // Ends the application after the current step; during set-up, after `setup`. A non-zero
+    // exit code ends it as a failure: the launcher returns the first such code given.
+    void quit(int exitCode = 0) {
+        mQuitRequested = true;
+        if (mExitCode == 0)
+            mExitCode = exitCode;
+    }
     bool isQuitRequested() const { return mQuitRequested; }
+    int getExitCode() const { return mExitCode; }
 
     void hideCursor();
     void showCursor();
@@ -152,6 +158,7 @@ class AppBase {
   private:
     std::unique_ptr<GlWindow> mWindow;
     bool mQuitRequested = false;
+    int mExitCode = 0;
     bool mCursorHidden = false;
     bool mMouseDownSeen = false;
     int mMouseButtons = 0;
@@ -187,8 +194,8 @@ int launch(const std::string& title, const std::function<std::unique_ptr<AppBase
 } // namespace detail
 
 // Runs the application: settings callback, construction (window and context first), `setup`,
-// then the frame loop until quit. An exception that leaves any step is logged with its type and
-// text and gives a non-zero exit code.
+// then the frame loop until quit. Returns the exit code given to `quit` (0 when none). An
+// exception that leaves any step is logged with its type and text and gives a non-zero exit code.
 template <class App>
 int runApp(const RendererGl& renderer, const std::function<void(Settings*)>& prepareSettings,
            const LaunchOverrides& overrides = LaunchOverrides()) {

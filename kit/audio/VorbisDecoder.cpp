@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
+#include "kit/fs/RegularFile.h"
+
 namespace kit::audio {
 namespace {
 
@@ -104,9 +108,16 @@ struct VorbisDecoder::Impl {
 };
 
 VorbisDecoder::VorbisDecoder(const std::string& path) : mImpl(std::make_unique<Impl>()), mLabel(path) {
-    mImpl->file = std::fopen(path.c_str(), "rb");
-    if (!mImpl->file)
-        throw AudioFileExc(path, std::strerror(errno));
+    fs::ReadFailure failure;
+    const int fd = fs::openRegularFile(path, failure);
+    if (fd < 0)
+        throw AudioFileExc(path, failure.reason);
+    mImpl->file = ::fdopen(fd, "rb");
+    if (!mImpl->file) {
+        const int cause = errno;
+        ::close(fd);
+        throw AudioFileExc(path, std::strerror(cause));
+    }
     open(mImpl->file, &kFileCallbacks);
 }
 

@@ -21,6 +21,16 @@
 namespace kit::params::detail {
 namespace {
 
+// When an input happened, in milliseconds: the window system's own time of the input when it
+// tells it, else the time the event was queued (for all inputs read in one go, the same).
+struct InputTime {
+    uint32_t ms = 0;
+    bool server = false;
+    bool within(const InputTime& later, double limitMs) const {
+        return server == later.server && double(later.ms - ms) <= limitMs;
+    }
+};
+
 struct Rect {
     ImVec2 min, max;
     bool contains(const ImVec2& p) const {
@@ -32,12 +42,18 @@ struct Gui {
     ImGuiContext* context = nullptr;
     SDL_Window* window = nullptr;
     void* glContext = nullptr;
-    uint64_t lastCounter = 0;
+    std::optional<Uint32> lastFrameTicks; // when ImGui's last frame ran, on the SDL tick clock
+    // The last press of each button, on the clock of the input's own times, for double-clicks.
+    struct Press {
+        InputTime time;
+        bool valid = false;
+    } lastPress[3];
+    std::optional<std::pair<int, bool>> pressRepeats; // the press the next frame sees: a double-click?
+    std::optional<uint32_t> serverPressTime;          // the window system's time of the coming press
     ImVec2 mouse{-FLT_MAX, -FLT_MAX};
     bool mouseDown[3] = {false, false, false};
-    bool mousePressed[3] = {false, false, false}; // a press seen since the last frame
-    bool captured = false;                        // a press began over a bar
-    bool wantText = false;                        // a text field has the keyboard
+    bool captured = false; // a press began over a bar
+    bool wantText = false; // a text field has the keyboard
     bool failed = false;
     std::map<const InterfaceGl*, Rect> rects; // where each bar was drawn last
     // Buttons are pressed in the event dispatch (a press and a release on the same button), not
@@ -95,6 +111,7 @@ bool ensureGui() {
     io.LogFilename = nullptr;
     io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange; // the application owns the cursor
     io.BackendPlatformName = "kit_params_sdl";
+    enableServerInputTimes();
     io.SetClipboardTextFn = setClipboard;
     io.GetClipboardTextFn = getClipboard;
     static const std::pair<int, int> keyMap[] = {
@@ -430,22 +447,51 @@ void drawBar(InterfaceGl& bar) {
                                                                        ? ImGuiCond_Always
                                                                        : ImGuiCond_FirstUseEver);
     bar.clearSizePending();
+    // A bar too low for its title line above two rows draws its title and its first row on one
+    // line along its top edge, so that the row stays readable when something covers the bar's
+    // lower part.
+    const float lineH = ImGui::GetFrameHeight();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const bool oneLine =
+        float(size.y) < 3.0f * lineH + 2.0f * style.ItemSpacing.y + 2.0f * style.WindowPadding.y;
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
+    if (oneLine) {
+        flags |= ImGuiWindowFlags_NoTitleBar;
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, 0.0f));
+    }
     if (!bar.isResizable())
         flags |= ImGuiWindowFlags_NoResize;
     if (!bar.isMovable())
         flags |= ImGuiWindowFlags_NoMove;
     const std::string id = bar.getTitle() + "###bar" + std::to_string(reinterpret_cast<uintptr_t>(&bar));
-    if (ImGui::Begin(id.c_str(), nullptr, flags)) {
+    const bool open = ImGui::Begin(id.c_str(), nullptr, flags);
+    if (oneLine)
+        ImGui::PopStyleVar();
+    if (open) {
+        bool besideTitle = false;
+        if (oneLine) {
+            const ImVec2 wp = ImGui::GetWindowPos();
+            const ImVec2 strip(wp.x + ImGui::GetWindowWidth(), wp.y + lineH);
+            ImGui::PushClipRect(wp, strip, false);
+            ImGui::GetWindowDrawList()->AddRectFilled(wp, strip, ImGui::GetColorU32(ImGuiCol_TitleBgActive));
+            ImGui::PopClipRect();
+            ImGui::AlignTextToFramePadding();
+            ImGui::TextUnformatted(bar.getTitle().c_str());
+            besideTitle = true;
+        }
         // Rows in creation order; a group stands where it was first named and holds all its rows.
         std::vector<std::string> shownGroups;
         auto& controls = bar.mutableControls();
         for (size_t i = 0; i < controls.size(); ++i) {
             const std::string group = controls[i].group;
             if (group.empty()) {
+                if (besideTitle)
+                    ImGui::SameLine(0.0f, 4.0f * style.ItemSpacing.x);
+                besideTitle = false;
                 drawRow(bar, controls[i]);
                 continue;
             }
+            besideTitle = false;
             if (std::find(shownGroups.begin(), shownGroups.end(), group) != shownGroups.end())
                 continue;
             shownGroups.push_back(group);
@@ -486,37 +532,33 @@ bool overBar(const ImVec2& p) {
     return false;
 }
 
-} // namespace
-
-void drawBars() {
-    if (bars().empty() || !ensureGui())
-        return;
+// Dear ImGui 1.86 reads the mouse buttons and keys as states once per frame, so a press and
+// its release between two frames would collapse into nothing, and its double-click clock runs on
+// frame times. Every button or key edge therefore runs a frame of the bars' widgets of its own,
+// when the event comes and at the event's time; the drawn frame then only adds what came after.
+void beginFrame(Uint32 ticks) {
     Gui& g = gui();
-    ImGui::SetCurrentContext(g.context);
     ImGuiIO& io = ImGui::GetIO();
     int w = 0, h = 0, dw = 0, dh = 0;
     SDL_GetWindowSize(g.window, &w, &h);
     SDL_GL_GetDrawableSize(g.window, &dw, &dh);
-    if (w <= 0 || h <= 0)
-        return;
-    io.DisplaySize = ImVec2(float(w), float(h));
-    io.DisplayFramebufferScale = ImVec2(float(dw) / float(w), float(dh) / float(h));
-    const uint64_t counter = SDL_GetPerformanceCounter();
-    io.DeltaTime =
-        g.lastCounter
-            ? std::max(1e-4f, float(double(counter - g.lastCounter) / double(SDL_GetPerformanceFrequency())))
-            : 1.0f / 60.0f;
-    g.lastCounter = counter;
+    io.DisplaySize = ImVec2(float(std::max(w, 1)), float(std::max(h, 1)));
+    io.DisplayFramebufferScale =
+        ImVec2(w > 0 ? float(dw) / float(w) : 1.0f, h > 0 ? float(dh) / float(h) : 1.0f);
+    // Events stamped before the last frame (clocks of other sources) count as just after it.
+    const Sint32 elapsedMs = g.lastFrameTicks ? Sint32(ticks - *g.lastFrameTicks) : 16;
+    io.DeltaTime = std::max(1e-4f, float(elapsedMs) / 1000.0f);
+    if (!g.lastFrameTicks || elapsedMs > 0)
+        g.lastFrameTicks = ticks;
     io.MousePos = g.mouse;
-    for (int i = 0; i < 3; ++i) {
-        io.MouseDown[i] = g.mouseDown[i] || g.mousePressed[i];
-        g.mousePressed[i] = false;
+    for (int i = 0; i < 3; ++i)
+        io.MouseDown[i] = g.mouseDown[i];
+    // ImGui takes a press for a double-click by its own frame clock; the press's own time decides.
+    if (g.pressRepeats) {
+        const auto [button, repeats] = *g.pressRepeats;
+        io.MouseClickedTime[button] = repeats ? ImGui::GetTime() + double(io.DeltaTime) : -1e30;
+        g.pressRepeats.reset();
     }
-
-    GLint unpackRowLength = 0; // the font upload on the first frame resets it
-    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
-    ImGui_ImplOpenGL3_NewFrame();
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
     ImGui::NewFrame();
     g.rects.clear();
     g.buttons.clear();
@@ -527,6 +569,51 @@ void drawBars() {
         drawBar(*bar);
     }
     g.popupOpen = ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
+}
+
+void endFrame() {
+    // ImGui keeps the flag up for a while after the field let go.
+    gui().wantText = ImGui::GetIO().WantTextInput && ImGui::IsAnyItemActive();
+}
+
+Uint32 eventTicks(const SDL_Event& e) {
+    return e.common.timestamp ? e.common.timestamp : SDL_GetTicks();
+}
+
+// One frame of widgets for an input edge; nothing is drawn.
+void inputFrame(const SDL_Event& e) {
+    beginFrame(eventTicks(e));
+    ImGui::EndFrame();
+    endFrame();
+}
+
+// A button edge at `at`: with a button held, the widgets first see the mouse arrive there, so a
+// drag and its release inside one frame still move what was dragged.
+void moveBeforeEdge(const SDL_Event& e, ImVec2 at) {
+    Gui& g = gui();
+    g.mouse = at;
+    const ImVec2 seen = ImGui::GetIO().MousePos;
+    if ((g.mouseDown[0] || g.mouseDown[1] || g.mouseDown[2]) && (seen.x != at.x || seen.y != at.y))
+        inputFrame(e);
+}
+
+} // namespace
+
+void drawBars() {
+    if (bars().empty() || !ensureGui())
+        return;
+    Gui& g = gui();
+    ImGui::SetCurrentContext(g.context);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(g.window, &w, &h);
+    if (w <= 0 || h <= 0)
+        return;
+
+    GLint unpackRowLength = 0; // the font upload on the first frame resets it
+    glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
+    ImGui_ImplOpenGL3_NewFrame();
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
+    beginFrame(SDL_GetTicks());
     ImGui::Render();
 
     GLint drawFramebuffer = 0;
@@ -534,8 +621,7 @@ void drawBars() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawFramebuffer));
-    // ImGui keeps the flag up for a while after the field let go.
-    g.wantText = io.WantTextInput && ImGui::IsAnyItemActive();
+    endFrame();
 }
 
 std::optional<glm::vec4> drawnRect(const InterfaceGl* bar, uint64_t order) {
@@ -573,23 +659,35 @@ bool guiHandleEvent(const SDL_Event& e) {
         return g.captured || (!anyDown && overBar(g.mouse));
     }
     case SDL_MOUSEBUTTONDOWN: {
-        g.mouse = ImVec2(float(e.button.x), float(e.button.y));
+        moveBeforeEdge(e, ImVec2(float(e.button.x), float(e.button.y)));
         const int b = buttonIndex(e.button.button);
-        if (b >= 0)
-            g.mouseDown[b] = g.mousePressed[b] = true;
         if (b == 0 && !g.popupOpen)
             for (const auto& hit : g.buttons)
                 if (hit.rect.contains(g.mouse))
                     g.pressedButton = hit;
         if (overBar(g.mouse))
             g.captured = true;
+        const std::optional<uint32_t> serverTime = g.serverPressTime;
+        g.serverPressTime.reset();
+        if (b >= 0) {
+            const InputTime time =
+                serverTime ? InputTime{*serverTime, true} : InputTime{eventTicks(e), false};
+            Gui::Press& last = g.lastPress[b];
+            const double doubleClickMs = double(io.MouseDoubleClickTime) * 1000.0;
+            g.pressRepeats = std::make_pair(b, last.valid && last.time.within(time, doubleClickMs));
+            last = {time, true};
+            g.mouseDown[b] = true;
+            inputFrame(e);
+        }
         return g.captured;
     }
     case SDL_MOUSEBUTTONUP: {
-        g.mouse = ImVec2(float(e.button.x), float(e.button.y));
+        moveBeforeEdge(e, ImVec2(float(e.button.x), float(e.button.y)));
         const int b = buttonIndex(e.button.button);
-        if (b >= 0)
+        if (b >= 0) {
             g.mouseDown[b] = false;
+            inputFrame(e);
+        }
         const bool captured = g.captured;
         if (!g.mouseDown[0] && !g.mouseDown[1] && !g.mouseDown[2])
             g.captured = false;
@@ -614,9 +712,12 @@ bool guiHandleEvent(const SDL_Event& e) {
         if (!g.wantText)
             return false;
         io.AddInputCharactersUTF8(e.text.text);
+        inputFrame(e);
         return true;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+        // The key belongs to the field that had the keyboard when it came (Return ends the typing).
+        const bool taken = g.wantText;
         const int sc = e.key.keysym.scancode;
         if (sc >= 0 && sc < int(IM_ARRAYSIZE(io.KeysDown)))
             io.KeysDown[sc] = e.type == SDL_KEYDOWN;
@@ -625,8 +726,13 @@ bool guiHandleEvent(const SDL_Event& e) {
         io.KeyCtrl = (mod & KMOD_CTRL) != 0;
         io.KeyAlt = (mod & KMOD_ALT) != 0;
         io.KeySuper = (mod & KMOD_GUI) != 0;
-        return g.wantText;
+        inputFrame(e);
+        return taken;
     }
+    case SDL_SYSWMEVENT:
+        if (const auto t = serverButtonPressTime(e))
+            g.serverPressTime = t;
+        return false;
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
             io.AddFocusEvent(true);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared state of all bars in the process: the live bars in creation order, the creation
 // counter of controls, the refresh clock. Main thread only.
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -21,5 +22,10 @@ void drawBars();
 bool guiHandleEvent(const SDL_Event& event); // true when the bars used it
 void guiBarRemoved(InterfaceGl* bar);
 std::optional<glm::vec4> drawnRect(const InterfaceGl* bar, uint64_t order);
+
+// The window system's own input times (InputTime.cpp): asks SDL for the events that carry them,
+// and reads the time of a mouse button press (left, middle or right) from one.
+void enableServerInputTimes();
+std::optional<uint32_t> serverButtonPressTime(const SDL_Event& event);
 
 } // namespace kit::params::detail

@@ -1,19 +1,18 @@
 #include "kit/resources/Resources.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "kit/fs/RegularFile.h"
 
 namespace kit {
 
 DataSourceRef loadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open \"" + path + "\"");
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    return DataSource::fromString(ss.str(), path);
+    std::string bytes;
+    fs::ReadFailure failure;
+    if (!fs::readRegularFile(path, bytes, failure))
+        throw std::runtime_error("cannot open \"" + path + "\": " + failure.reason);
+    return DataSource::fromString(std::move(bytes), path);
 }
 
 } // namespace kit

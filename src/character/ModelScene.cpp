@@ -38,9 +38,10 @@ ModelScene::ModelScene(const std::string& fileName) : mFileName(fileName) {
         readerId = mManager->GetIOPluginRegistry()->FindReaderIDByDescription("FBX binary (*.fbx)");
     if (mImporter->Initialize(mFileName.c_str(), readerId, nullptr))
         mStatus = "Importing file " + mFileName + "\nPlease wait!";
-    else
-        mStatus = "Unable to open file " + mFileName +
-                  "\nError reported: " + mImporter->GetStatus().GetErrorString() + "\nEsc to exit";
+    else {
+        mFailure = mImporter->GetStatus().GetErrorString();
+        mStatus = "Unable to open file " + mFileName + "\nError reported: " + mFailure + "\nEsc to exit";
+    }
 }
 
 ModelScene::~ModelScene() {
@@ -74,6 +75,8 @@ bool ModelScene::importScene() {
         converter.SplitMeshesPerMaterial(mScene, true);
         result = true;
     } else {
+        if (mFailure.empty()) // an open failure is the first cause; the import then only fails after it
+            mFailure = mImporter->GetStatus().GetErrorString();
         mStatus = "Unable to import file " + mFileName +
                   "\nError reported: " + mImporter->GetStatus().GetErrorString();
     }

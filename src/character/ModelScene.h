@@ -36,6 +36,8 @@ class ModelScene {
     fbx::FbxTime mCurrentTime = 0;
     // What the import is doing or why it failed; nothing shows it.
     std::string mStatus;
+    // Why the file could not be opened or imported, in one line; empty while nothing failed.
+    std::string mFailure;
 };
 
 // The time setTimeSeconds gives for `t` under a span, or `current` when the span does not loop.

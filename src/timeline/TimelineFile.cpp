@@ -4,16 +4,17 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cereal/archives/xml.hpp>
 
+#include "kit/fs/RegularFile.h"
 #include "kit/log/Log.h"
 
 namespace bl {
@@ -222,10 +223,94 @@ std::string errnoText() {
     return std::strerror(errno);
 }
 
-// Writes `contents` to a new file beside `path` and renames it over `path` once all of it is on
-// disk, so that `path` holds either its old or its new contents.
+// Links followed from a timeline's name to the file it stands for, as the system allows.
+constexpr int kMaxLinks = 40;
+
+// The file a save replaces: `path` itself or, for a symbolic link, the file its chain of links
+// ends at, so that a timeline kept elsewhere is updated where it lives and the link stays.
+bool saveTarget(const std::string& path, std::string& target, std::string& error) {
+    target = path;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return true; // a new file, written where the name (or the last link) points
+            error = "cannot look at \"" + target + "\": " + errnoText();
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        if (links == kMaxLinks) {
+            error = std::strerror(ELOOP);
+            return false;
+        }
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length <= 0 || size_t(length) >= link.size()) {
+            error = "cannot read the link \"" + target + "\": " + errnoText();
+            return false;
+        }
+        link.resize(size_t(length));
+        const auto slash = target.rfind('/');
+        target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+}
+
+// The temporary files of saves of one file are named ".<name>.tmp-" and six more characters,
+// beside it.
+struct TempNames {
+    std::string folder; // "." for a bare name
+    std::string prefix; // ".<name>.tmp-"
+    explicit TempNames(const std::string& file) {
+        const auto slash = file.rfind('/');
+        folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+        prefix = "." + (slash == std::string::npos ? file : file.substr(slash + 1)) + ".tmp-";
+    }
+    std::string pattern() const { return folder + "/" + prefix + "XXXXXX"; }
+    bool matches(const char* name) const {
+        return std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
+               std::strlen(name) == prefix.size() + 6;
+    }
+};
+
+// A save that was cut off leaves its temporary file; the save that succeeds after it removes them.
+void removeLeftovers(const TempNames& names) {
+    DIR* dir = ::opendir(names.folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir))
+        if (names.matches(entry->d_name))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::closedir(dir);
+}
+
+// The folder's own entry for a renamed file reaches the disk only when the folder is synced.
+bool syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // A file system that cannot sync folders (EINVAL) writes their entries through.
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int cause = errno;
+    ::close(fd);
+    errno = cause;
+    return ok;
+}
+
+// Writes `contents` to a new file beside the file `path` names and renames it over that file once
+// all of it is on disk, so that the file holds either its old or its new contents.
 bool replaceFile(const std::string& path, const std::string& contents, std::string& error) {
-    std::string tempName = path + ".XXXXXX";
+    std::string target;
+    if (!saveTarget(path, target, error))
+        return false;
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) {
+        error = "it is there but not a regular file";
+        return false;
+    }
+    const TempNames names(target);
+    std::string tempName = names.pattern();
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0) {
         error = "cannot create a temporary file beside it: " + errnoText();
@@ -233,9 +318,8 @@ bool replaceFile(const std::string& path, const std::string& contents, std::stri
     }
 
     bool ok = true;
-    struct stat old {};
     mode_t mode = 0;
-    if (::stat(path.c_str(), &old) == 0) {
+    if (exists) {
         mode = old.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);
@@ -269,13 +353,20 @@ bool replaceFile(const std::string& path, const std::string& contents, std::stri
         error = "write failed: " + errnoText();
         ok = false;
     }
-    if (ok && ::rename(tempName.c_str(), path.c_str()) != 0) {
+    if (ok && ::rename(tempName.c_str(), target.c_str()) != 0) {
         error = "cannot replace it: " + errnoText();
         ok = false;
     }
-    if (!ok)
+    if (!ok) {
         ::unlink(tempName.c_str());
-    return ok;
+        return false;
+    }
+    removeLeftovers(names);
+    if (!syncFolder(names.folder)) {
+        error = "the new contents are in place, but its folder could not be synced: " + errnoText();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -306,8 +397,13 @@ void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI
                       DefaultKeyframes& defaults, dataGUI& current) {
     keyframes.clear();
 
-    std::ifstream file(path);
-    if (!file.is_open()) {
+    std::string text;
+    kit::fs::ReadFailure failure;
+    if (!kit::fs::readRegularFile(path, text, failure)) {
+        // Only a timeline that is not there starts from the defaults: one that is there but
+        // cannot be read must not be replaced by them, nor later saved over.
+        if (!failure.missing())
+            throw TimelineFileError("cannot read the timeline file \"" + path + "\": " + failure.reason);
         scene.keyframeCount = 2;
         defaults[0].startTime = 0.0f;
         defaults[1].startTime = 10.0f;
@@ -318,7 +414,6 @@ void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI
 
     std::string element = "the document";
     try {
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
         if (elementDepth(text) > kMaxElementDepth)
             throw TimelineFileError("elements nest deeper than " + std::to_string(kMaxElementDepth) +
                                     " levels");

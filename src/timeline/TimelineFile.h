@@ -39,17 +39,21 @@ void writeKeyframeRecord(cereal::XMLOutputArchive& ar, const dataGUI& keyframe, 
 void readKeyframeRecord(cereal::XMLInputArchive& ar, dataGUI& keyframe, int version);
 
 // Empties `keyframes` and fills it from the file at `path`, each keyframe starting as a copy of
-// defaults[0]; the live keyframe becomes the first one read, if any. When the file cannot be
-// opened, the timeline becomes defaults[0] and defaults[1] with their starts set to 0 s and
-// 10 s (written into `defaults` too) and `current` is left alone.
-// Throws TimelineFileError for a file that is not a timeline; the lists are then left as far
-// as reading got.
+// defaults[0]; the live keyframe becomes the first one read, if any. When there is no such file,
+// the timeline becomes defaults[0] and defaults[1] with their starts set to 0 s and 10 s (written
+// into `defaults` too) and `current` is left alone.
+// Throws TimelineFileError, naming the file and the cause, for a file that is there but cannot
+// be read (or is not a regular file: nothing waits on a FIFO or a device), leaving the list
+// empty; and for a file that is not a timeline, leaving the lists as far as reading got.
 void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI>& keyframes,
                       DefaultKeyframes& defaults, dataGUI& current);
 
 // Sets scene.version to 5 and writes the header and the first scene.keyframeCount keyframes.
-// The old file is replaced only once the whole document is written; on failure it is left as
-// it was, one error is logged and the result is false.
+// A name that is a symbolic link saves into the file the link leads to and keeps the link.
+// The old file is replaced only once the whole document is on disk (a temporary file
+// ".<name>.tmp-XXXXXX" beside it is renamed over it and the folder synced); a successful save
+// also removes such temporary files that earlier, interrupted saves left. On failure the file
+// is left as it was, one error is logged and the result is false.
 bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes);
 
 } // namespace bl

@@ -3,6 +3,7 @@
 
 #include "kit/gl/ReadPixels.h"
 #include "kit/image/Image.h"
+#include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/character/ModelScene.h"
 #include "tests/app/AppFixture.h"
@@ -11,11 +12,22 @@ namespace {
 
 using bltest::ShowFolder;
 
-TEST(Characters, AMissingCharacterFileLetsTheRestOfSetUpRunAndEndsBeforeTheFirstFrame) {
+TEST(Characters, AMissingCharacterFileLetsTheRestOfSetUpRunAndEndsBeforeTheFirstFrameAsAFailure) {
     ShowFolder folder({"elve.fbx"});
+    kit::log::ScopedCapture log;
     auto runner = bltest::startApp();
     auto& app = runner->as<BrightloomEngineApp>();
     EXPECT_TRUE(app.isQuitRequested());
+    EXPECT_NE(app.getExitCode(), 0);
+    // One error that names the file and says why.
+    std::vector<std::string> errors;
+    for (const auto& entry : log.entries())
+        if (entry.meta.level == kit::log::Level::Error)
+            errors.push_back(entry.text);
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string& reason = app.mModelScenes[2]->mFailure;
+    EXPECT_NE(reason.find("elve.fbx"), std::string::npos) << reason;
+    EXPECT_EQ(errors[0], "character file \"elve.fbx\" could not be loaded: " + reason);
     for (size_t i : {0u, 1u, 3u}) {
         ASSERT_TRUE(app.mModelScenes[i]) << i;
         EXPECT_EQ(app.mModelScenes[i]->mStackNames.GetCount(), 1) << i;
@@ -28,6 +40,12 @@ TEST(Characters, AMissingCharacterFileLetsTheRestOfSetUpRunAndEndsBeforeTheFirst
     EXPECT_NO_THROW(runner->setup());
     EXPECT_TRUE(app.mAudioPlayer);
     EXPECT_EQ(runner->runFrames(3), 0);
+    runner.reset();
+
+    // The launcher ends the show with a non-zero exit code.
+    EXPECT_NE(
+        kit::app::runApp<BrightloomEngineApp>(brightloomRenderer(), prepareSettings, bltest::smallWindow()),
+        0);
 }
 
 // The G-buffer's albedo as an 8-bit picture, top row first.

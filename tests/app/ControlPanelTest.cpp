@@ -1,5 +1,7 @@
+#include <cctype>
 #include <map>
 
+#include "kit/image/Image.h"
 #include "src/timeline/DefaultKeyframes.h"
 #include "tests/app/AppFixture.h"
 
@@ -130,6 +132,54 @@ TEST(ControlPanel, KeysToggleSwitchesAndStepValuesWithinTheirRanges) {
     EXPECT_EQ(app.mAoMode, 2);
 }
 
+// The show running with the music paused.
+class ControlPanelShow : public bltest::RunningShow {};
+
+// Keys typed between two frames, as the window system queues them (press, text, release), each
+// reach their control however quick the press.
+TEST_F(ControlPanelShow, QuickKeyPressesBetweenFramesReachTheirControls) {
+    startPaused();
+    auto queueKey = [](SDL_Keycode sym, Uint16 mod) {
+        SDL_Event e{};
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        e.key.keysym.mod = mod;
+        e.type = SDL_KEYDOWN;
+        SDL_PushEvent(&e);
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        const char c = (mod & KMOD_SHIFT) ? char(std::toupper(int(sym))) : char(sym);
+        t.text.text[0] = c;
+        SDL_PushEvent(&t);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+    };
+    struct Toggle {
+        SDL_Keycode sym;
+        Uint16 mod;
+        bool* variable;
+    };
+    const Toggle toggles[] = {
+        {SDLK_o, KMOD_NONE, &app->mAoView},      {SDLK_2, KMOD_NONE, &app->mPassBloom},
+        {SDLK_h, KMOD_NONE, &app->mHighQuality}, {SDLK_7, KMOD_NONE, &app->mPassRays},
+        {SDLK_v, KMOD_NONE, &app->mLightVolume}, {SDLK_d, KMOD_NONE, &app->mDebugView},
+        {SDLK_5, KMOD_NONE, &app->mPassFog},     {SDLK_8, KMOD_NONE, &app->mPassShadows},
+    };
+    for (const Toggle& t : toggles) {
+        const bool before = *t.variable;
+        queueKey(t.sym, t.mod);
+        runner->runFrames(1);
+        EXPECT_NE(*t.variable, before) << SDL_GetKeyName(t.sym);
+    }
+    // Quick presses in one frame each step: down, down, up (Shift+a).
+    ASSERT_EQ(app->mAoMode, 2);
+    queueKey(SDLK_a, KMOD_NONE);
+    queueKey(SDLK_a, KMOD_NONE);
+    queueKey(SDLK_a, KMOD_LSHIFT);
+    runner->runFrames(1);
+    EXPECT_EQ(app->mAoMode, 1);
+}
+
 TEST(ControlPanel, ReadOnlyRowsCannotBeEdited) {
     ShowFolder folder;
     auto runner = bltest::startApp();
@@ -139,6 +189,28 @@ TEST(ControlPanel, ReadOnlyRowsCannotBeEdited) {
     EXPECT_FALSE(app.mParamsScene->setValueFromText("Time(ms)", "3"));
     EXPECT_TRUE(app.mParams->setValueFromText("StartTime", "3"));
     EXPECT_FLOAT_EQ(app.mCurrentKeyframe.startTime, 3.0f);
+}
+
+// The seek bar's band covers the window from y 918 (at 1920 x 1080) and the "Scene" bar reaches
+// under it: the music time must be drawn, and readable, above the band.
+TEST_F(ControlPanelShow, TheSceneBarShowsTheMusicTimeAboveTheSeekBand) {
+    startPaused(1920, 1080);
+    runner->runFrames(2);
+    const kit::Image image = app->copyWindowSurface();
+    kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/scene_bar.png", image);
+
+    const auto row = app->mParamsScene->getDrawnRect("Time(ms)");
+    ASSERT_TRUE(row);
+    EXPECT_GE(row->y, 890.0f);
+    EXPECT_LE(row->w, 918.0f);
+    // Dark text on the white bar inside the value's rectangle.
+    int dark = 0;
+    for (int y = int(row->y); y < int(row->w); ++y)
+        for (int x = int(row->x); x < int(row->z); ++x) {
+            const uint8_t* p = &image.pixels[(size_t(y) * size_t(image.width) + size_t(x)) * 3];
+            dark += p[0] < 80 && p[1] < 80 && p[2] < 80;
+        }
+    EXPECT_GT(dark, 10) << "no value drawn";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "src/character/ModelScene.h"
 #include "tests/character/CharacterFixtures.h"
+#include "tests/support/Fifo.h"
 
 namespace {
 
@@ -63,6 +64,20 @@ TEST(ModelSceneTime, AFileThatIsMissingLoadsNothingAndTakesNoTake) {
     EXPECT_EQ(model.mStopTime.Get(), 0);
     EXPECT_EQ(model.mCurrentTime.Get(), 0);
     EXPECT_STREQ(model.mScene->GetName(), "My Scene");
+}
+
+TEST(ModelSceneTime, AFifoNamedLikeTheCharacterIsRefusedWithoutWaitingOnIt) {
+    const std::string fifo = ::testing::TempDir() + "elve-" + std::to_string(::getpid()) + ".fbx";
+    ASSERT_TRUE(bltest::makeFifo(fifo));
+    testing::internal::CaptureStdout();
+    auto model = bltest::readWithoutWaitingOn(fifo, [&] { return std::make_unique<ModelScene>(fifo); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_NE(model->mStatus.find("Unable to open file " + fifo + "\nError reported: Cannot read file " +
+                                  fifo + ": it is a FIFO, not a regular file"),
+              std::string::npos)
+        << model->mStatus;
+    EXPECT_FALSE(model->load());
+    std::remove(fifo.c_str());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // blend-shape targets inside the mesh.
 #include "fbx/FbxRecord.h"
 #include "tests/fbx/FbxFixtures.h"
+#include "tests/fbx/SceneInvariants.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,32 @@ std::string document(const std::string& objects, const std::string& connections,
            "}\nTakes:  {\n" + takes + "}\n";
 }
 
-// The records of a text document written as a binary one of the same version: numbers as L or D,
-// bare words as one-byte values (T/Y and F/N as booleans, other letters as they are).
+// "Class::Name" as binary files write object names: "Name\0\1Class".
+std::string binaryName(std::string_view s) {
+    const size_t sep = s.find("::");
+    if (sep == std::string_view::npos || sep == 0 ||
+        s.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") < sep)
+        return std::string(s);
+    return std::string(s.substr(sep + 2)) + std::string("\0\1", 2) + std::string(s.substr(0, sep));
+}
+
+// The records of a text document written as a binary one of the same version: object names in the
+// binary form, numbers as L or D, arrays of doubles, bare words as one-byte values (T/Y and F/N as
+// booleans, other letters as they are).
 void writeRecord(FbxBinaryWriter& w, const FbxRecord& r) {
     w.begin(r.name);
     for (const FbxValue& v : r.values) {
         if (v.type == 'S')
-            w.str(v.view());
+            w.str(binaryName(v.view()));
         else if (v.type == 'L')
             w.i64(v.i);
         else if (v.type == 'D')
             w.f64(v.d);
-        else if (v.view() == "T" || v.view() == "Y" || v.view() == "F" || v.view() == "N")
+        else if (v.type == 'a') {
+            std::vector<double> a;
+            FbxReadArray(v, a);
+            w.arr(a);
+        } else if (v.view() == "T" || v.view() == "Y" || v.view() == "F" || v.view() == "N")
             w.b(v.view() == "T" || v.view() == "Y");
         else
             w.c(static_cast<char>(v.i));
@@ -66,6 +81,8 @@ class FbxLegacy : public ::testing::TestWithParam<bool> { // binary?
         const bool ok = importer->Import(scene);
         error = ok ? "" : importer->GetStatus().GetErrorString();
         importer->Destroy();
+        if (ok)
+            EXPECT_EQ(sceneInvariantError(scene), "");
         return ok ? scene : nullptr;
     }
 
@@ -74,6 +91,15 @@ class FbxLegacy : public ::testing::TestWithParam<bool> { // binary?
             if (std::strcmp(scene->GetNode(i)->GetName(), name) == 0)
                 return scene->GetNode(i);
         return nullptr;
+    }
+
+    // The one blend-shape channel of the mesh on the node Box, if it has exactly one.
+    static FbxBlendShapeChannel* onlyChannel(FbxScene* scene) {
+        FbxMesh* mesh = node(scene, "Box")->GetMesh();
+        if (!mesh || mesh->GetDeformerCount(FbxDeformer::eBlendShape) != 1)
+            return nullptr;
+        auto* blend = static_cast<FbxBlendShape*>(mesh->GetDeformer(0, FbxDeformer::eBlendShape));
+        return blend->GetBlendShapeChannelCount() == 1 ? blend->GetBlendShapeChannel(0) : nullptr;
     }
 
     FbxManager* manager = nullptr;
@@ -346,11 +372,8 @@ TEST_P(FbxLegacy, ShapesInsideTheMesh) {
 )";
     FbxScene* scene = import(document(box, "\tConnect: \"OO\", \"Model::Box\", \"Model::Scene\"\n", takes));
     ASSERT_TRUE(scene) << error;
-    FbxMesh* mesh = node(scene, "Box")->GetMesh();
-    ASSERT_EQ(mesh->GetDeformerCount(FbxDeformer::eBlendShape), 1);
-    auto* blend = static_cast<FbxBlendShape*>(mesh->GetDeformer(0, FbxDeformer::eBlendShape));
-    ASSERT_EQ(blend->GetBlendShapeChannelCount(), 1);
-    FbxBlendShapeChannel* channel = blend->GetBlendShapeChannel(0);
+    FbxBlendShapeChannel* channel = onlyChannel(scene);
+    ASSERT_TRUE(channel);
     EXPECT_STREQ(channel->GetName(), "Up");
     EXPECT_EQ(channel->DeformPercent.Get(), 25.0);
     EXPECT_NEAR(channel->DeformPercent.EvaluateValue(seconds(0.5)), 50.0, 1e-4);
@@ -359,6 +382,66 @@ TEST_P(FbxLegacy, ShapesInsideTheMesh) {
     EXPECT_EQ(shape->GetControlPointAt(3)[2], 0.5);
     EXPECT_EQ(shape->GetControlPointAt(3)[1], 1.0);
     EXPECT_EQ(shape->GetControlPointAt(0)[2], 0.0);
+}
+
+// FBX 7.1 keeps targets inside the mesh too; the animated property of the target's name is on the mesh.
+TEST_P(FbxLegacy, ShapesInsideAVersion71Mesh) {
+    const std::string text = R"(; FBX 7.1.0 project file
+FBXHeaderExtension:  {
+	FBXVersion: 7100
+}
+Objects:  {
+	Geometry: 10, "Geometry::", "Mesh" {
+		Properties70:  {
+			P: "Up", "Number", "", "A+",25
+		}
+		Vertices: *12 {
+			a: 0,0,0,1,0,0,1,1,0,0,1,0
+		}
+		PolygonVertexIndex: *4 {
+			a: 0,1,2,-4
+		}
+		Shape: "Up" {
+			Indexes: *2 { a: 2,3 }
+			Vertices: *6 { a: 0,0,1,0,0,0.5 }
+		}
+	}
+	Model: 20, "Model::Box", "Mesh" {
+	}
+	AnimationStack: 30, "AnimStack::Take 001", "" {
+	}
+	AnimationLayer: 31, "AnimLayer::BaseLayer", "" {
+	}
+	AnimationCurveNode: 40, "AnimCurveNode::Up", "" {
+		Properties70:  {
+			P: "d|Up", "Number", "", "A",25
+		}
+	}
+	AnimationCurve: 41, "AnimCurve::", "" {
+		KeyTime: *2 { a: 0,46186158000 }
+		KeyValueFloat: *2 { a: 0,100 }
+		KeyAttrFlags: *1 { a: 4 }
+		KeyAttrDataFloat: *4 { a: 0,0,0,0 }
+		KeyAttrRefCount: *1 { a: 2 }
+	}
+}
+Connections:  {
+	C: "OO",20,0
+	C: "OO",10,20
+	C: "OO",31,30
+	C: "OO",40,31
+	C: "OP",40,10, "Up"
+	C: "OP",41,40, "d|Up"
+}
+)";
+    FbxScene* scene = import(text);
+    ASSERT_TRUE(scene) << error;
+    FbxBlendShapeChannel* channel = onlyChannel(scene);
+    ASSERT_TRUE(channel);
+    EXPECT_EQ(channel->DeformPercent.Get(), 25.0);
+    EXPECT_NEAR(channel->DeformPercent.EvaluateValue(seconds(0.5)), 50.0, 1e-4);
+    ASSERT_EQ(channel->GetTargetShapeCount(), 1);
+    EXPECT_EQ(channel->GetTargetShape(0)->GetControlPointAt(2)[2], 1.0);
 }
 
 TEST_P(FbxLegacy, BadDocumentsGiveClearErrors) {
@@ -388,6 +471,13 @@ TEST_P(FbxLegacy, BadDocumentsGiveClearErrors) {
         {"unknown interpolation", keyed("0,1,Q"), "unknown interpolation 'Q'"},
         {"cubic key cut short", keyed("0,1,U,s,0,0,n,5,L"), "without its next key's time and value"},
         {"keys out of order", keyed("46186158000,1,L,0,2,L"), "not in order"},
+        {"cluster past the mesh",
+         document(std::string(kBox) +
+                      "\tDeformer: \"Deformer::S\", \"Skin\" {\n\t}\n"
+                      "\tDeformer: \"SubDeformer::C\", \"Cluster\" {\n\t\tIndexes: 4\n\t\tWeights: 1\n\t}\n",
+                  "\tConnect: \"OO\", \"Deformer::S\", \"Model::Box\"\n"
+                  "\tConnect: \"OO\", \"SubDeformer::C\", \"Deformer::S\"\n"),
+         "cluster 'C' refers to control point 4 of 4"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(import(c.bytes, "old.fbx")) << c.name;

@@ -3,6 +3,7 @@
 #include "fbx/FbxRecord.h"
 #include "tests/fbx/FbxFixtures.h"
 #include "tests/fbx/SceneInvariants.h"
+#include "tests/support/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +409,22 @@ TEST_F(FbxReader, SparseShapesCannotAskForUnboundedMemory) {
     ASSERT_LT(bytes.size(), 16000u);
     std::string err = importError(bytes, manager);
     EXPECT_NE(err.find("more points than the file can describe"), std::string::npos) << err;
+}
+
+TEST_F(FbxReader, AFifoInPlaceOfAVertexCacheIsRefusedWithoutWaitingOnIt) {
+    const std::string dir = ::testing::TempDir() + "fbxfifo" + std::to_string(getpid());
+    ASSERT_EQ(::mkdir(dir.c_str(), 0755), 0);
+    const std::string fifo = dir + "/cache.pc2";
+    ASSERT_TRUE(bltest::makeFifo(fifo));
+    FbxCache* cache = FbxCache::Create(manager, "pc");
+    cache->SetCacheFileName("cache.pc2", fifo.c_str());
+    cache->SetCacheFileFormat(FbxCache::eMaxPointCacheV2);
+    FbxStatus status;
+    EXPECT_FALSE(bltest::readWithoutWaitingOn(fifo, [&] { return cache->OpenFileForRead(&status); }));
+    const std::string error = status.GetErrorString();
+    EXPECT_NE(error.find(fifo + ": it is a FIFO, not a regular file"), std::string::npos) << error;
+    std::remove(fifo.c_str());
+    ::rmdir(dir.c_str());
 }
 
 TEST_F(FbxReader, MissingFileFailsAtInitialize) {

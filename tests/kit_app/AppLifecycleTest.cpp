@@ -14,6 +14,7 @@ using kit::app::AppBase;
 
 std::vector<std::string> gCalls;
 bool gQuitInConstructor = false;
+int gQuitCode = 0;
 bool gThrowInSetup = false;
 int gQuitAfterFrames = 3;
 
@@ -21,8 +22,10 @@ class RecordingApp : public AppBase {
   public:
     RecordingApp() {
         gCalls.push_back("construct");
-        if (gQuitInConstructor)
-            quit();
+        if (gQuitInConstructor) {
+            quit(gQuitCode);
+            quit(); // a later plain request keeps the failure
+        }
         gCalls.push_back("construct-end");
     }
     void setup() override {
@@ -53,6 +56,7 @@ kit::app::LaunchOverrides hiddenWindow() {
 struct LaunchCase {
     const char* name;
     bool quitInConstructor;
+    int quitCode;
     bool throwInSetup;
     int expectedExit;
     std::vector<std::string> expectedCalls;
@@ -68,6 +72,7 @@ TEST_P(AppLaunchTest, RunsSetUpStepsInOrderAndEndsAsRequested) {
     const LaunchCase& c = GetParam();
     gCalls.clear();
     gQuitInConstructor = c.quitInConstructor;
+    gQuitCode = c.quitCode;
     gThrowInSetup = c.throwInSetup;
     gQuitAfterFrames = 2;
     kit::log::ScopedCapture capture;
@@ -84,17 +89,26 @@ TEST_P(AppLaunchTest, RunsSetUpStepsInOrderAndEndsAsRequested) {
 INSTANTIATE_TEST_SUITE_P(Lifecycle, AppLaunchTest,
                          ::testing::Values(LaunchCase{"runsFramesUntilQuit",
                                                       false,
+                                                      0,
                                                       false,
                                                       0,
                                                       {"construct", "construct-end", "setup", "update",
                                                        "draw", "update", "draw"}},
                                            LaunchCase{"quitDuringSetUpStillRunsSetupButNoFrame",
                                                       true,
+                                                      0,
                                                       false,
                                                       0,
                                                       {"construct", "construct-end", "setup"}},
+                                           LaunchCase{"quitWithAFailureCodeEndsWithThatCode",
+                                                      true,
+                                                      3,
+                                                      false,
+                                                      3,
+                                                      {"construct", "construct-end", "setup"}},
                                            LaunchCase{"exceptionLeavingSetupIsLoggedAndFails",
                                                       false,
+                                                      0,
                                                       true,
                                                       1,
                                                       {"construct", "construct-end", "setup"}}),

@@ -14,6 +14,8 @@
 #include "kit/params/Params.h"
 #include "tests/support/GlTestContext.h"
 
+#include <SDL_syswm.h> // after the kit's headers: its X11 macros (Bool, None) clash with their names
+
 using namespace kit::params;
 
 namespace {
@@ -145,11 +147,21 @@ TEST_F(ParamsBarsGl, DrawsLegibleBarsAndWritesAScreenshot) {
     EXPECT_GE(sceneBg.r, 250);
     EXPECT_GE(sceneBg.g, 250);
     EXPECT_GE(sceneBg.b, 250);
-    int darkText = 0;
-    for (int y = 330; y < 350; ++y)
-        for (int x = 335; x < 420; ++x)
-            darkText += at(img, x, y).r < 80;
-    EXPECT_GT(darkText, 40) << "no label on the Scene bar";
+    // A bar too low for a title over two rows shows its title, row label and value on its top line.
+    auto darkIn = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += at(img, x, y).r < 80;
+        return n;
+    };
+    const auto timeRow = scene->getDrawnRect("Time(ms)");
+    ASSERT_TRUE(timeRow);
+    EXPECT_EQ(timeRow->y, 310.0f);
+    EXPECT_LE(timeRow->w, 330.0f);
+    EXPECT_GT(darkIn(335, 310, 420, int(timeRow->w)), 40) << "no title and label on the Scene bar";
+    EXPECT_GT(darkIn(int(timeRow->x), int(timeRow->y), int(timeRow->z), int(timeRow->w)), 20)
+        << "no value on the Scene bar";
 
     // Labels in the main bar's label column: white text on the grey bar.
     const auto row = bar->getDrawnRect("StartTime");
@@ -396,6 +408,93 @@ TEST_F(ParamsBarsGl, TypingIntoAFieldIsTakenAndFiresNoShortcut) {
     key.type = SDL_KEYDOWN;
     EXPECT_TRUE(handleEvent(key));
     EXPECT_TRUE(fullScreen);
+}
+
+// Slow frames (a script, or a typist at one frame per second): every press and release between
+// two frames reaches the widgets in order, and a double-click is timed by when the clicks
+// happened, not by the frames that read them.
+TEST_F(ParamsBarsGl, PressesBetweenTwoFramesAreAllSeenHoweverSlowTheFrames) {
+    const auto box = bar->getDrawnRect("Fullscreen");
+    ASSERT_TRUE(box);
+    const glm::ivec2 boxAt(int(box->x) + 6, int(box->y + box->w) / 2);
+    auto clicks = [&](glm::ivec2 p, int n) {
+        for (int i = 0; i < n; ++i) {
+            handleEvent(mouse(SDL_MOUSEBUTTONDOWN, p.x, p.y));
+            handleEvent(mouse(SDL_MOUSEBUTTONUP, p.x, p.y));
+        }
+    };
+    clicks(boxAt, 2);
+    frame();
+    EXPECT_FALSE(fullScreen) << "two clicks in one frame toggle twice";
+    clicks(boxAt, 1);
+    frame();
+    EXPECT_TRUE(fullScreen);
+
+    // A double-click on a number opens it for typing; the value and Return come in the same frame.
+    auto key = [&](SDL_Keycode sym) {
+        SDL_Event k{};
+        k.key.keysym.sym = sym;
+        k.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        k.type = SDL_KEYDOWN;
+        const bool taken = handleEvent(k);
+        k.type = SDL_KEYUP;
+        handleEvent(k);
+        return taken;
+    };
+    auto type = [&](const char* text) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        std::snprintf(t.text.text, sizeof t.text.text, "%s", text);
+        return handleEvent(t);
+    };
+    const glm::ivec2 numberAt = centre("Number");
+    clicks(numberAt, 2);
+    EXPECT_TRUE(key(SDLK_BACKSPACE));
+    EXPECT_TRUE(type("42"));
+    EXPECT_TRUE(key(SDLK_RETURN)) << "Return belongs to the field";
+    key(SDLK_f);
+    frame();
+    EXPECT_EQ(number, 42);
+    EXPECT_FALSE(fullScreen) << "the field let go: f is a shortcut again";
+
+    // A drag on a number, pressed, moved and let go inside one frame, moves it.
+    handleEvent(mouse(SDL_MOUSEBUTTONDOWN, numberAt.x, numberAt.y));
+    handleEvent(mouse(SDL_MOUSEMOTION, numberAt.x + 60, numberAt.y));
+    handleEvent(mouse(SDL_MOUSEBUTTONUP, numberAt.x + 60, numberAt.y));
+    frame();
+    EXPECT_GT(number, 42);
+
+    // Two clicks 150 ms apart by the window system's clock, read in two frames of half a second
+    // each, are a double-click; 900 ms apart they are two clicks.
+    auto serverPress = [&](glm::ivec2 p, uint32_t ms) {
+        SDL_SysWMmsg msg{};
+        msg.subsystem = SDL_SYSWM_X11;
+        msg.msg.x11.event.type = ButtonPress;
+        msg.msg.x11.event.xbutton.button = Button1;
+        msg.msg.x11.event.xbutton.time = ms;
+        SDL_Event wm{};
+        wm.type = SDL_SYSWMEVENT;
+        wm.syswm.msg = &msg;
+        handleEvent(wm);
+        clicks(p, 1);
+    };
+    auto slowFrame = [&] {
+        SDL_Delay(500);
+        frame();
+    };
+    for (const auto& [gapMs, typed] : {std::pair<uint32_t, bool>{150, true}, {900, false}}) {
+        number = 10;
+        slowFrame();
+        serverPress(numberAt, 100000);
+        slowFrame();
+        serverPress(numberAt, 100000 + gapMs);
+        type("7");
+        key(SDLK_RETURN);
+        slowFrame();
+        EXPECT_EQ(number, typed ? 7 : 10) << gapMs << " ms apart";
+        handleEvent(mouse(SDL_MOUSEBUTTONDOWN, 600, 100)); // ends any typing
+        handleEvent(mouse(SDL_MOUSEBUTTONUP, 600, 100));
+    }
 }
 
 TEST_F(ParamsBarsGl, RowsShowTheVariableAfterTheRefreshInterval) {

@@ -1,5 +1,8 @@
 #include "kit/audio/Audio.h"
+#include "kit/log/Log.h"
+#include "sound/fsound.h"
 #include "tests/sound/OggFixture.h"
+#include "tests/support/Fifo.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,28 @@ TEST(AudioLoad, FilesThatCannotBeDecodedThrowNamingTheFileAndTheReason) {
             EXPECT_NE(text.find(c.reason), std::string::npos) << text;
         }
     }
+}
+
+// A FIFO in place of the music: the whole-file decode and the stream refuse it at once.
+TEST(AudioLoad, AFifoNamedLikeTheMusicIsRefusedWithoutWaitingOnIt) {
+    TempDir dir;
+    const std::string path = dir.file("start.ogg");
+    ASSERT_TRUE(bltest::makeFifo(path));
+    try {
+        bltest::readWithoutWaitingOn(path, [&] { kit::audio::load(path); });
+        ADD_FAILURE() << "no exception";
+    } catch (const kit::audio::AudioFileExc& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find("\"" + path + "\": it is a FIFO, not a regular file"), std::string::npos) << text;
+    }
+
+    ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
+    kit::log::ScopedCapture log;
+    EXPECT_EQ(
+        bltest::readWithoutWaitingOn(path, [&] { return FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0); }),
+        nullptr);
+    EXPECT_TRUE(log.contains("\"" + path + "\": it is a FIFO, not a regular file"));
+    FSOUND_Close();
 }
 
 TEST(AudioLoad, MissingDataSourceThrows) {

@@ -2,6 +2,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 
 #include "kit/log/Log.h"
 #include "src/timeline/TimelineFile.h"
+#include "tests/support/Fifo.h"
 #include "tests/timeline/KeyframeTestSupport.h"
 
 namespace {
@@ -300,6 +302,135 @@ TEST(TimelineLoad, MissingFileGivesTheTwoDefaultKeyframes) {
     EXPECT_TRUE(sameKeyframe(l.keyframes[0], l.defaults[0]));
     EXPECT_TRUE(sameKeyframe(l.keyframes[1], l.defaults[1]));
     EXPECT_TRUE(sameKeyframe(l.current, liveBefore));
+}
+
+// What a folder holds, each name with its kind, and for plain files their contents.
+std::map<std::string, std::string> folderListing(const std::string& folder) {
+    std::map<std::string, std::string> listing;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const auto status = std::filesystem::symlink_status(e.path());
+        std::string what = status.type() == std::filesystem::file_type::symlink
+                               ? "link to " + std::filesystem::read_symlink(e.path()).string()
+                           : status.type() == std::filesystem::file_type::regular
+                               ? readFile(e.path().string())
+                               : "special";
+        listing[e.path().filename().string()] = what;
+    }
+    return listing;
+}
+
+struct UnreadableCase {
+    const char* name;
+    std::string (*make)(const TempDir& dir); // lays it out and returns the timeline's path
+    const char* says;
+};
+
+std::ostream& operator<<(std::ostream& os, const UnreadableCase& c) {
+    return os << c.name;
+}
+
+class Unreadable : public ::testing::TestWithParam<UnreadableCase> {};
+
+// A timeline that is there but cannot be read is an error, not the defaults, and it stays as it is.
+TEST_P(Unreadable, IsAnErrorNamingTheFileAndIsNeitherReplacedByDefaultsNorSavedOver) {
+    TempDir dir;
+    const auto& c = GetParam();
+    const std::string path = c.make(dir);
+    const auto before = folderListing(dir.path());
+    Loaded l;
+    l.scene = Scene{4, 7};
+    l.keyframes = fixtureTimeline();
+    const dataGUI liveBefore = l.current;
+    try {
+        bltest::readWithoutWaitingOn(path, [&] { l.load(path); });
+        FAIL() << "no error";
+    } catch (const bl::TimelineFileError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("\"" + path + "\""), std::string::npos) << what;
+        EXPECT_NE(what.find(c.says), std::string::npos) << what;
+    }
+    EXPECT_TRUE(l.keyframes.empty());
+    EXPECT_EQ(l.scene.keyframeCount, 7);
+    EXPECT_EQ(l.defaults[1].startTime, bl::makeDefaultKeyframes()[1].startTime);
+    EXPECT_TRUE(sameKeyframe(l.current, liveBefore));
+
+    kit::log::ScopedCapture log;
+    Scene scene{5, 2};
+    EXPECT_FALSE(bl::saveTimelineFile(path, scene, fixtureTimeline()));
+    EXPECT_EQ(folderListing(dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Unreadable,
+    ::testing::Values(UnreadableCase{"LinkLoop",
+                                     [](const TempDir& dir) {
+                                         std::filesystem::create_symlink("other.xml", dir.file("start.xml"));
+                                         std::filesystem::create_symlink("start.xml", dir.file("other.xml"));
+                                         return dir.file("start.xml");
+                                     },
+                                     "symbolic links"},
+                      UnreadableCase{"FileAsFolder",
+                                     [](const TempDir& dir) {
+                                         writeFile(dir.file("show"), "a file, not a folder");
+                                         return dir.file("show/start.xml");
+                                     },
+                                     "Not a directory"},
+                      UnreadableCase{"Fifo",
+                                     [](const TempDir& dir) {
+                                         EXPECT_TRUE(bltest::makeFifo(dir.file("start.xml")));
+                                         return dir.file("start.xml");
+                                     },
+                                     "it is a FIFO, not a regular file"},
+                      UnreadableCase{"Folder",
+                                     [](const TempDir& dir) {
+                                         std::filesystem::create_directory(dir.file("start.xml"));
+                                         return dir.file("start.xml");
+                                     },
+                                     "it is a folder, not a regular file"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TimelineSave, ThroughALinkUpdatesTheFileItLeadsToAndKeepsTheLink) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.file("show"));
+    std::filesystem::create_directories(dir.file("store/timelines"));
+    writeFile(dir.file("store/timelines/start.xml"), "the author's old timeline");
+    // show/start.xml -> show/via.xml -> ../store/timelines/start.xml: a chain with a relative end.
+    std::filesystem::create_symlink("../store/timelines/start.xml", dir.file("show/via.xml"));
+    std::filesystem::create_symlink(dir.file("show/via.xml"), dir.file("show/start.xml"));
+    // A link to a file not made yet: the save makes it there.
+    std::filesystem::create_symlink("../store/timelines/sag.xml", dir.file("show/sag.xml"));
+    const auto links = folderListing(dir.file("show"));
+
+    for (const char* name : {"show/start.xml", "show/sag.xml"}) {
+        Scene scene{5, 2};
+        ASSERT_TRUE(bl::saveTimelineFile(dir.file(name), scene, fixtureTimeline())) << name;
+    }
+    EXPECT_EQ(folderListing(dir.file("show")), links);
+    const std::string saved = readFile(fixture("saved_v5.xml"));
+    EXPECT_EQ(folderListing(dir.file("store/timelines")),
+              (std::map<std::string, std::string>{{"start.xml", saved}, {"sag.xml", saved}}));
+    Loaded l;
+    l.load(dir.file("show/start.xml"));
+    EXPECT_EQ(l.keyframes.size(), 2u);
+}
+
+TEST(TimelineSave, RemovesWhatEarlierInterruptedSavesOfTheSameFileLeft) {
+    TempDir dir;
+    const std::map<std::string, std::string> others = {
+        {".sag.xml.tmp-Ab12Cd", "another timeline's save"},
+        {".start.xml.tmp-toolong", "not one of ours"},
+        {"start.xml.backup", "the author's own copy"},
+    };
+    for (const auto& [name, text] : others)
+        writeFile(dir.file(name), text);
+    writeFile(dir.file(".start.xml.tmp-Ab12Cd"), "cut off");
+    writeFile(dir.file(".start.xml.tmp-zZ9yY8"), "cut off too");
+
+    Scene scene{5, 2};
+    ASSERT_TRUE(bl::saveTimelineFile(dir.file("start.xml"), scene, fixtureTimeline()));
+    auto expected = others;
+    expected["start.xml"] = readFile(fixture("saved_v5.xml"));
+    EXPECT_EQ(folderListing(dir.path()), expected);
 }
 
 struct LenientCase {
