@@ -394,3 +394,112 @@ TEST_F(EngineFullScreen, HbaoOccludesTheFartherSideOfAStep) {
 }
 
 } // namespace
+
+namespace {
+
+// A floor (y = -1) meeting a back wall (z = -4) in front of the camera: both occlusion stages
+// darken the crease between them and leave the open floor and the open wall alone.
+struct Corner {
+    static constexpr int kSize = 256;
+    glm::mat4 proj = glm::perspective(glm::radians(60.0f), 1.0f, kNear, kFar);
+    std::vector<float> depth, distance; // window depth; distance along the view axis
+    std::vector<glm::vec2> normal;      // view-space normal as the G-buffer packs it
+    float creaseV = 0;                  // the crease's texture coordinate up the picture
+
+    Corner() {
+        const glm::mat4 inverse = glm::inverse(proj);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                glm::vec4 far =
+                    inverse * glm::vec4((x + 0.5f) / kSize * 2 - 1, (y + 0.5f) / kSize * 2 - 1, 1, 1);
+                const glm::vec3 ray = glm::normalize(glm::vec3(far) / far.w);
+                const float toFloor = ray.y < 0 ? -1.0f / ray.y : 1e9f, toWall = -4.0f / ray.z;
+                const bool floor = toFloor < toWall;
+                const glm::vec3 p = ray * (floor ? toFloor : toWall);
+                const glm::vec3 n = floor ? glm::vec3(0, 1, 0) : glm::vec3(0, 0, 1);
+                glm::vec4 clip = proj * glm::vec4(p, 1);
+                depth.push_back(clip.z / clip.w * 0.5f + 0.5f);
+                distance.push_back(-p.z);
+                const glm::vec2 dir = glm::normalize(glm::vec2(n));
+                normal.push_back(dir * std::sqrt(0.5f - 0.5f * n.z) * 0.5f + 0.5f);
+            }
+        glm::vec4 crease = proj * glm::vec4(0, -1, -4, 1);
+        creaseV = crease.y / crease.w * 0.5f + 0.5f;
+    }
+};
+
+// Visibility (red) of an occlusion picture: the lowest along the crease and the means of the
+// open floor (the bottom eighth) and the open wall (the top quarter), over the middle half.
+struct Visibility {
+    float crease = 1, floor = 0, wall = 0;
+};
+Visibility visibility(const std::vector<glm::vec4>& out, int size, float creaseV) {
+    Visibility v;
+    const int creaseRow = int(creaseV * size);
+    int floorCount = 0, wallCount = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = size / 4; x < size * 3 / 4; ++x) {
+            const float r = out[size_t(y * size + x)].r;
+            if (std::abs(y - creaseRow) <= 2)
+                v.crease = std::min(v.crease, r);
+            if (y < size / 8)
+                v.floor += r, ++floorCount;
+            if (y >= size * 3 / 4)
+                v.wall += r, ++wallCount;
+        }
+    v.floor /= float(floorCount);
+    v.wall /= float(wallCount);
+    return v;
+}
+
+TEST_F(EngineFullScreen, BothOcclusionStagesDarkenTheCreaseOfAFloorAndAWall) {
+    const Corner corner;
+    const int n = Corner::kSize;
+    Texture depth(n, n, GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT, corner.depth.data());
+    Texture normal(n, n, GL_RG16F, GL_RG, GL_FLOAT, corner.normal.data());
+    std::vector<glm::vec4> csz;
+    for (float d : corner.distance)
+        csz.push_back(glm::vec4(d));
+    Texture distance(n, n, GL_RGBA32F, GL_RGBA, GL_FLOAT, csz.data());
+    distance.parameter(GL_TEXTURE_MAX_LEVEL, 5);
+    distance.parameter(GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    distance.generateMipmap();
+
+    // Horizon-based, at the picture's size.
+    Program hbao(engineText(66), engineText(185), kTexCoord);
+    ASSERT_TRUE(hbao.ok()) << hbao.log();
+    depth.bind(0);
+    normal.bind(1);
+    hbao.set("uSamplerDepth", 0);
+    hbao.set("uSamplerNormal", 1);
+    hbao.set("uProjMatrixInverse", glm::inverse(corner.proj));
+    hbao.set("uProjectionParams", projectionParams());
+    Target hbaoTarget(n, n, {{GL_RG32F, GL_RG, GL_FLOAT}}, false);
+    hbaoTarget.clear(glm::vec4(0.0f));
+    drawFullScreen(hbao);
+    const Visibility h = visibility(hbaoTarget.readFloat(0), n, corner.creaseV);
+
+    // Scalable, at half the size, from the distances and the projection of the full size.
+    Program sao(engineText(66), engineText(187), {});
+    ASSERT_TRUE(sao.ok()) << sao.log();
+    distance.bind(0);
+    sao.set("uSampler", 0);
+    const glm::mat4& p = corner.proj;
+    sao.set("uProj", glm::vec4(-2.0f / (n * p[0][0]), -2.0f / (n * p[1][1]), (1.0f - p[0][2]) / p[0][0],
+                               (1.0f + p[1][2]) / p[1][1]));
+    sao.set("uProjScale", float(n));
+    Target saoTarget(n / 2, n / 2, {{GL_RG32F, GL_RG, GL_FLOAT}}, false);
+    saoTarget.clear(glm::vec4(0.0f));
+    drawFullScreen(sao);
+    const Visibility s = visibility(saoTarget.readFloat(0), n / 2, corner.creaseV);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    for (const auto& [name, v] : {std::pair{"HBAO", h}, std::pair{"SAO", s}}) {
+        SCOPED_TRACE(name);
+        EXPECT_LT(v.crease, 0.9f);
+        EXPECT_GT(v.floor, 0.98f);
+        EXPECT_GT(v.wall, 0.98f);
+    }
+}
+
+} // namespace
