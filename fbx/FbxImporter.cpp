@@ -178,6 +178,12 @@ class Builder {
                 connect(c);
         resolveShapes();
         checkClusters();
+        // A default attribute the file names but does not connect is none.
+        for (int i = 0; i < mScene->GetNodeCount(); ++i) {
+            FbxNode* node = mScene->GetNode(i);
+            if (node->DefaultAttributeIndex.Get() >= node->GetNodeAttributeCount())
+                node->DefaultAttributeIndex.Set(node->GetNodeAttributeCount() - 1);
+        }
         resolveChannels();
         readTakes(root.find("Takes"));
         selectStack(root.find("Documents"));
@@ -228,21 +234,27 @@ class Builder {
     static void applyProperty(FbxObject* obj, const FbxRecord& p) {
         if (p.values.size() < 4)
             return;
-        const std::string name = p.values[0].asString();
+        // Names and types are looked at in place; a string is made only for a new property.
+        auto text = [](const FbxValue& v) {
+            std::string_view s = v.type == 'S' || v.type == 'R' || v.type == 'N' ? v.view() : std::string_view();
+            return s.substr(0, s.find('\0'));
+        };
+        const std::string_view name = text(p.values[0]);
         if (name.empty())
             return;
-        const std::string type = p.values[1].asString();
+        const std::string_view type = text(p.values[1]);
         FbxProperty prop;
         FbxAnimCurveNode* curveNode =
             obj->Is<FbxAnimCurveNode>() ? static_cast<FbxAnimCurveNode*>(obj) : nullptr;
-        if (curveNode && name.rfind("d|", 0) == 0) {
-            curveNode->AddChannel(name.c_str() + 2, 0.0);
-            prop = obj->FindProperty(name.c_str());
+        if (curveNode && name.substr(0, 2) == "d|") {
+            curveNode->AddChannel(std::string(name.substr(2)).c_str(), 0.0);
+            prop = FbxProperty(obj->findPropertyData(name));
         } else {
-            prop = obj->FindProperty(name.c_str());
+            prop = FbxProperty(obj->findPropertyData(name));
             if (!prop.IsValid()) {
-                prop = obj->CreateProperty(name.c_str(), type.c_str(), p.values[2].asString().c_str(),
-                                           p.values[3].asString().c_str());
+                prop = obj->CreateProperty(std::string(name).c_str(), std::string(type).c_str(),
+                                           std::string(text(p.values[2])).c_str(),
+                                           std::string(text(p.values[3])).c_str());
                 prop.data()->valueCount = 0;
                 for (size_t i = 4; i < p.values.size(); ++i)
                     prop.data()->valueCount += p.values[i].isNumber() ? 1 : 0;

@@ -59,13 +59,10 @@ int toInt(long long v) {
                                                 std::min<long long>(std::numeric_limits<int>::max(), v)));
 }
 
-FbxPropertyData* findData(const std::vector<std::unique_ptr<FbxPropertyData>>& props, const char* name,
-                          bool caseSensitive) {
-    for (auto it = props.rbegin(); it != props.rend(); ++it) {
-        const std::string& n = (*it)->name;
-        if (caseSensitive ? n == name : strcasecmp(n.c_str(), name) == 0)
+FbxPropertyData* findCaseless(const std::vector<std::unique_ptr<FbxPropertyData>>& props, const char* name) {
+    for (auto it = props.rbegin(); it != props.rend(); ++it)
+        if (strcasecmp((*it)->name.c_str(), name) == 0)
             return it->get();
-    }
     return nullptr;
 }
 } // namespace
@@ -252,7 +249,8 @@ void FbxObject::Destroy(bool recursive) {
 }
 
 FbxProperty FbxObject::FindProperty(const char* name, bool caseSensitive) const {
-    return FbxProperty(findData(mProperties, name ? name : "", caseSensitive));
+    name = name ? name : "";
+    return FbxProperty(caseSensitive ? findPropertyData(name) : findCaseless(mProperties, name));
 }
 
 FbxProperty FbxObject::GetFirstProperty() const {
@@ -268,15 +266,16 @@ FbxProperty FbxObject::GetNextProperty(const FbxProperty& p) const {
 
 FbxProperty FbxObject::CreateProperty(const char* name, const char* type, const char* label,
                                       const char* flags) {
-    if (FbxPropertyData* d = findData(mProperties, name, true))
+    if (FbxPropertyData* d = findPropertyData(name ? name : ""))
         return FbxProperty(d);
     auto d = std::make_unique<FbxPropertyData>();
-    d->name = name;
+    d->name = name ? name : "";
     d->type = type ? type : "";
     d->label = label ? label : "";
     d->flags = flags ? flags : "";
     d->integer64 = d->type == "KTime" || d->type == "ULongLong" || d->type == "LongLong";
     d->owner = this;
+    mPropertyIndex.emplace(d->name, d.get());
     mProperties.push_back(std::move(d));
     return FbxProperty(mProperties.back().get());
 }

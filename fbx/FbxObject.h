@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -155,6 +156,11 @@ class FbxObject {
     void* GetUserDataPtr() const { return mUserData; }
 
     FbxProperty FindProperty(const char* name, bool caseSensitive = true) const;
+    // The property of exactly this name, or null.
+    FbxPropertyData* findPropertyData(std::string_view name) const {
+        auto it = mPropertyIndex.find(name);
+        return it == mPropertyIndex.end() ? nullptr : it->second;
+    }
     FbxProperty GetFirstProperty() const;
     FbxProperty GetNextProperty(const FbxProperty& p) const;
     // Adds (or returns the existing) property with its FBX type, label and flags.
@@ -222,6 +228,8 @@ class FbxObject {
     FbxULongLong mId;
     void* mUserData = nullptr;
     std::vector<std::unique_ptr<FbxPropertyData>> mProperties;
+    // The properties by name (the keys view the names they own), so that a look-up is one hash.
+    std::unordered_map<std::string_view, FbxPropertyData*> mPropertyIndex;
     FbxPropertyData mRoot;
     std::vector<DstLink> mDst;
     friend class FbxScene;

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <epoxy/gl.h>
 #include <glm/glm.hpp>
 
@@ -12,40 +14,51 @@ namespace {
 
 using bltest::ShowFolder;
 
-TEST(Characters, AMissingCharacterFileLetsTheRestOfSetUpRunAndEndsBeforeTheFirstFrameAsAFailure) {
-    ShowFolder folder({"elve.fbx"});
-    kit::log::ScopedCapture log;
-    auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
-    EXPECT_TRUE(app.isQuitRequested());
-    EXPECT_NE(app.getExitCode(), 0);
-    // One error that names the file and says why.
-    std::vector<std::string> errors;
-    for (const auto& entry : log.entries())
-        if (entry.meta.level == kit::log::Level::Error)
-            errors.push_back(entry.text);
-    ASSERT_EQ(errors.size(), 1u);
-    const std::string& reason = app.mModelScenes[2]->mFailure;
-    EXPECT_NE(reason.find("elve.fbx"), std::string::npos) << reason;
-    EXPECT_EQ(errors[0], "character file \"elve.fbx\" could not be loaded: " + reason);
-    for (size_t i : {0u, 1u, 3u}) {
-        ASSERT_TRUE(app.mModelScenes[i]) << i;
-        EXPECT_EQ(app.mModelScenes[i]->mStackNames.GetCount(), 1) << i;
-        EXPECT_NE(app.mModelScenes[i]->mAnimLayer, nullptr) << i;
-    }
-    ASSERT_TRUE(app.mModelScenes[2]);
-    EXPECT_EQ(app.mModelScenes[2]->mAnimLayer, nullptr);
-    EXPECT_TRUE(app.mSoundPlaying);
-    EXPECT_NE(app.mStream, nullptr);
-    EXPECT_NO_THROW(runner->setup());
-    EXPECT_TRUE(app.mAudioPlayer);
-    EXPECT_EQ(runner->runFrames(3), 0);
-    runner.reset();
+// A character file that is missing, or is not a regular file, lets the rest of set-up run and
+// ends the show before the first frame with one error naming the file and the reason, and a
+// non-zero exit code from the launcher.
+TEST(Characters, ACharacterFileThatCannotBeLoadedEndsTheShowBeforeTheFirstFrameAsAFailure) {
+    const struct {
+        bool directory;      // elve.fbx is a folder; else it is missing
+        const char* because; // in the reason
+    } cases[] = {{false, "No such file"}, {true, "not a regular file"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.because);
+        ShowFolder folder({"elve.fbx"});
+        if (c.directory)
+            std::filesystem::create_directory("elve.fbx");
+        kit::log::ScopedCapture log;
+        auto runner = bltest::startApp();
+        auto& app = runner->as<BrightloomEngineApp>();
+        EXPECT_TRUE(app.isQuitRequested());
+        EXPECT_NE(app.getExitCode(), 0);
+        std::vector<std::string> errors;
+        for (const auto& entry : log.entries())
+            if (entry.meta.level == kit::log::Level::Error)
+                errors.push_back(entry.text);
+        ASSERT_EQ(errors.size(), 1u);
+        const std::string& reason = app.mModelScenes[2]->mFailure;
+        EXPECT_NE(reason.find("elve.fbx"), std::string::npos) << reason;
+        EXPECT_NE(reason.find(c.because), std::string::npos) << reason;
+        EXPECT_EQ(errors[0], "character file \"elve.fbx\" could not be loaded: " + reason);
+        for (size_t i : {0u, 1u, 3u}) {
+            ASSERT_TRUE(app.mModelScenes[i]) << i;
+            EXPECT_EQ(app.mModelScenes[i]->mStackNames.GetCount(), 1) << i;
+            EXPECT_NE(app.mModelScenes[i]->mAnimLayer, nullptr) << i;
+        }
+        ASSERT_TRUE(app.mModelScenes[2]);
+        EXPECT_EQ(app.mModelScenes[2]->mAnimLayer, nullptr);
+        EXPECT_TRUE(app.mSoundPlaying);
+        EXPECT_NE(app.mStream, nullptr);
+        EXPECT_NO_THROW(runner->setup());
+        EXPECT_TRUE(app.mAudioPlayer);
+        EXPECT_EQ(runner->runFrames(3), 0);
+        runner.reset();
 
-    // The launcher ends the show with a non-zero exit code.
-    EXPECT_NE(
-        kit::app::runApp<BrightloomEngineApp>(brightloomRenderer(), prepareSettings, bltest::smallWindow()),
-        0);
+        EXPECT_NE(kit::app::runApp<BrightloomEngineApp>(brightloomRenderer(), prepareSettings,
+                                                        bltest::smallWindow()),
+                  0);
+    }
 }
 
 // The G-buffer's albedo as an 8-bit picture, top row first.
