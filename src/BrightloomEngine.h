@@ -104,6 +104,15 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void updateInstanceTransforms(float t, int objectIndex);
 
     // ---------------------------------------------------------------- state
+    // Carried from one frame to the next. The end of a frame reads the show clock into mTime
+    // (readShowClock) and sets the scene shaders' time uniform from mGlobalTime (setUniforms); after
+    // the post chain it copies the keyframe light into the last light and fills the cube field's
+    // instance buffer (prepareNextFrameScene). The next update takes mTime as the show time
+    // mGlobalTime, sets the shown character's time from the previous mGlobalTime, and uploads the
+    // lights; the next geometry pass draws the cube field as filled.
+    float mTime = 0.0f;       // show time in seconds, as the music clock last read it
+    float mGlobalTime = 0.0f; // the show time the frame plays
+
     // Show runtime and editor
     std::array<std::shared_ptr<ModelScene>, kModelCount> mModelScenes;
     FSOUND_STREAM* mStream = nullptr;
@@ -111,8 +120,6 @@ class BrightloomEngineApp : public kit::app::AppBase {
     float mAnimSpeed = 1.0f;
     float mAnimOffset = 0.0f; // milliseconds
     int mCharacterModel = 0;
-    float mGlobalTime = 0.0f;
-    float mTime = 0.0f;
     float mStreamLengthMs = 0.0f;
     float mStreamProgress = 0.0f;
     int mTrackAdvances = 0;
@@ -217,6 +224,10 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void drawAmbientOcclusion();
     int drawPostChain(); // returns the attachment that holds the latest image
     void copyKeyframeLight();
+    // The keyframe light and the cube field for the next frame.
+    void prepareNextFrameScene();
+    // Reads the music clock into the show time, the progress and a request for the next track.
+    void readShowClock();
     int drawFinalComposite(int current);
     void drawOutput(int finished);
     void drawOverlay();
