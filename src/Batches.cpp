@@ -26,7 +26,7 @@ ShaderTexts fetchShaderTexts() {
     for (const Line& text : kShaders)
         texts.byId[text.id] = kit::app::loadResource(text.path, text.id, "FRAG");
     for (size_t i = 0; i < kSceneShaderCount; ++i)
-        texts.scenes[i] = kit::app::loadResource("", kScenes[i].id, "FRAG");
+        texts.scenes[i] = kit::app::loadResource(kScenes[i].path, kScenes[i].id, "FRAG");
     return texts;
 }
 
@@ -69,7 +69,12 @@ void BrightloomEngineApp::createBatches() {
         return program;
     };
     auto format = [&](int vertex, const kit::DataSourceRef& fragment) {
-        return GlslProg::Format().version(330).vertex(texts[vertex]).fragment(fragment);
+        // The program is named by its texts, so that a build error says which failed.
+        return GlslProg::Format()
+            .version(330)
+            .vertex(texts[vertex])
+            .fragment(fragment)
+            .label(texts[vertex]->label() + " + " + fragment->label());
     };
     auto fullScreen = [&](int fragment) {
         return format(kPassThroughVert, texts[fragment]).define("TEX_COORD");

@@ -148,7 +148,7 @@ int BrightloomEngineApp::drawPostChain() {
         }
         kit::gl::drawBuffer(attachment(freeIndex()));
         int cloudTexture = int(k.cloudParam);
-        if (cloudTexture < 0 || cloudTexture > 13)
+        if (cloudTexture < 0 || cloudTexture > int(kImageCount))
             cloudTexture = 0;
         kit::gl::ScopedTextureBind image(mAccumTextures[size_t(current)], 0);
         OptionalTextureBind texture(mObjectTextures, k.texture, 1);
