@@ -61,8 +61,10 @@ void BrightloomEngineApp::setUniforms() {
         const auto& program = sceneBatch->getGlslProg();
         program->uniform("iGlobalTime", mGlobalTime);
         program->uniform("iResolution", resolution);
+        static const char* const kChannels[] = {"iChannel0", "iChannel1", "iChannel2", "iChannel3",
+                                                "iChannel4", "iChannel5", "iChannel6", "iChannel7"};
         for (int unit = 0; unit < 8; ++unit)
-            program->uniform("iChannel" + std::to_string(unit), unit);
+            program->uniform(kChannels[unit], unit);
     }
 
     // Uniform blocks.

@@ -4,6 +4,11 @@
 // update plus draw is timed with the GPU drained before it (glFinish) and waited for after it.
 //
 // Usage: bench_frame [frames]   (set MESA_SHADER_CACHE_DISABLE=true for cold shader builds)
+//        bench_frame profile [frames]
+//            frames at 1920 x 1080 with every pass on (main light on) for a profiler: update plus
+//            draw of each frame is bracketed by "enable" and "disable" written to the descriptor
+//            in PERF_CTL_FD (acknowledged on PERF_ACK_FD), the interface of perf record --control.
+//            bench/frame/own-cpu.sh runs it and splits the samples into ours and the driver's.
 #include <time.h>
 #include <unistd.h>
 
@@ -11,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -136,6 +142,54 @@ FrameFigures runFrames(BrightloomEngineApp& app, int n) {
     return f;
 }
 
+// Tells a controlling perf to start or stop counting; nothing without one.
+void perfControl(const char* command) {
+    static const int ctl = std::getenv("PERF_CTL_FD") ? std::atoi(std::getenv("PERF_CTL_FD")) : -1;
+    static const int ack = std::getenv("PERF_ACK_FD") ? std::atoi(std::getenv("PERF_ACK_FD")) : -1;
+    if (ctl < 0)
+        return;
+    if (write(ctl, command, std::strlen(command)) < 0)
+        return;
+    char reply[8];
+    if (ack >= 0 && read(ack, reply, sizeof reply) < 0)
+        return;
+}
+
+// Frames with update and draw alone profiled: the GPU drained before, waited for after.
+int profileFrames(BrightloomEngineApp& app, int n) {
+    SDL_SetWindowSize(app.getWindow().sdlWindow(), 1920, 1080);
+    app.privateResize();
+    for (auto& k : app.mKeyframes)
+        k.mainLight = true;
+    app.mCurrentKeyframe.mainLight = true;
+    runFrames(app, 3);
+    std::vector<double> cpu;
+    for (int i = 0; i < n; ++i) {
+        glFinish();
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            app.dispatchEvent(event);
+        const double cpu0 = threadCpuMs();
+        perfControl("enable");
+        app.privateUpdate();
+        app.draw();
+        perfControl("disable");
+        cpu.push_back(threadCpuMs() - cpu0);
+        glFinish();
+        app.getWindow().swap();
+    }
+    {
+        const double t0 = threadCpuMs();
+        for (int i = 0; i < 100; ++i)
+            app.setUniforms();
+        std::printf("setUniforms alone, warm: %.3f ms main-thread CPU per call\n", (threadCpuMs() - t0) / 100);
+    }
+    std::printf("profiled %d frames at 1920 x 1080, main light on: update+draw main-thread CPU %.1f ms median "
+                "(ours and the driver's together)\n",
+                n, median(cpu));
+    return 0;
+}
+
 void printFrames(const char* what, const FrameFigures& f) {
     std::printf("  %-44s frame %8.1f ms median (%6.1f mean, %5.2f fps); update+draw CPU span %7.1f ms wall, "
                 "%7.1f ms main-thread CPU\n",
@@ -149,7 +203,8 @@ int main(int argc, char** argv) {
     const double processToMain = msSinceProcessStart();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    const bool profile = argc > 1 && std::string(argv[1]) == "profile";
+    const int frames = argc > 1 + profile ? std::max(1, std::atoi(argv[1 + profile])) : 10;
 
     // The last uniform warning of construction comes from setUniforms, the last step of
     // createBatches: the resize that follows sets the same names again and warns no more.
@@ -172,6 +227,8 @@ int main(int argc, char** argv) {
     glFinish();
     const double firstFrame = msSinceProcessStart();
     app.setVerticalSync(false);
+    if (profile)
+        return profileFrames(app, frames);
 
     std::printf(
         "Start-up (ms from process start; main entered at %.0f ms, %.0f ms of it in the bench's own set-up "

@@ -1,5 +1,6 @@
 #include "kit/gl/GlslProg.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include <glm/gtc/type_ptr.hpp>
@@ -234,10 +235,18 @@ GlslProgRef GlslProg::create(const Format& format) {
         const GLint location = glGetUniformLocation(handle, name.c_str());
         if (location < 0)
             continue; // a member of a uniform block
-        prog->mUniforms[name] = {location, type, size};
+        prog->name(name).uniform = {location, type, size};
         const size_t bracket = name.find("[0]");
         if (bracket != std::string::npos && bracket + 3 == name.size())
-            prog->mUniforms[name.substr(0, bracket)] = {location, type, size};
+            prog->name(std::string_view(name).substr(0, bracket)).uniform = {location, type, size};
+    }
+    glGetProgramiv(handle, GL_ACTIVE_UNIFORM_BLOCKS, &count);
+    glGetProgramiv(handle, GL_ACTIVE_UNIFORM_BLOCK_MAX_NAME_LENGTH, &maxLength);
+    buffer.assign(size_t(maxLength > 0 ? maxLength : 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        glGetActiveUniformBlockName(handle, GLuint(i), maxLength, &length, buffer.data());
+        prog->name(std::string_view(buffer.data(), size_t(length))).block = GLuint(i);
     }
     glGetProgramiv(handle, GL_ACTIVE_ATTRIBUTES, &count);
     glGetProgramiv(handle, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
@@ -250,6 +259,8 @@ GlslProgRef GlslProg::create(const Format& format) {
         const std::string name(buffer.data(), size_t(length));
         prog->mAttribs[name] = {glGetAttribLocation(handle, name.c_str()), type};
     }
+    prog->mSetsDirectly =
+        epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects");
     prog->mContext = context();
     registry()[{prog->mContext, handle}] = prog.get();
     return prog;
@@ -274,87 +285,168 @@ void GlslProg::bind() const {
     glUseProgram(mHandle);
 }
 
-const GlslProg::UniformInfo* GlslProg::findUniform(const std::string& name) const {
-    auto it = mUniforms.find(name);
-    return it == mUniforms.end() ? nullptr : &it->second;
+namespace {
+uint64_t hashName(std::string_view text) {
+    uint64_t h = 0xcbf29ce484222325ull; // FNV-1a
+    for (char c : text)
+        h = (h ^ uint8_t(c)) * 0x100000001b3ull;
+    return h;
+}
+} // namespace
+
+const GlslProg::Name* GlslProg::findName(std::string_view text) const {
+    if (mSlots.empty())
+        return nullptr;
+    const uint64_t hash = hashName(text);
+    const size_t mask = mSlots.size() - 1;
+    for (size_t i = size_t(hash) & mask;; i = (i + 1) & mask) {
+        const Slot& s = mSlots[i];
+        if (!s.used)
+            return nullptr;
+        if (s.hash == hash && s.length == text.size() &&
+            std::string_view(mNameTexts).substr(s.text, s.length) == text)
+            return &s.name;
+    }
 }
 
-GLint GlslProg::getAttribLocation(const std::string& name) const {
+GlslProg::Name& GlslProg::name(std::string_view text) const {
+    if (const Name* found = findName(text))
+        return const_cast<Name&>(*found);
+    if ((mSlotsUsed + 1) * 2 > mSlots.size()) {
+        std::vector<Slot> old(std::max<size_t>(16, mSlots.size() * 2));
+        old.swap(mSlots);
+        const size_t mask = mSlots.size() - 1;
+        for (const Slot& s : old) {
+            size_t i = size_t(s.hash) & mask;
+            while (s.used && mSlots[i].used)
+                i = (i + 1) & mask;
+            if (s.used)
+                mSlots[i] = s;
+        }
+    }
+    Slot slot;
+    slot.hash = hashName(text);
+    slot.text = uint32_t(mNameTexts.size());
+    slot.length = uint32_t(text.size());
+    slot.used = true;
+    mNameTexts.append(text);
+    const size_t mask = mSlots.size() - 1;
+    size_t i = size_t(slot.hash) & mask;
+    while (mSlots[i].used)
+        i = (i + 1) & mask;
+    mSlots[i] = slot;
+    ++mSlotsUsed;
+    return mSlots[i].name;
+}
+
+const GlslProg::UniformInfo* GlslProg::findUniform(std::string_view text) const {
+    const Name* n = findName(text);
+    return n && n->uniform.location >= 0 ? &n->uniform : nullptr;
+}
+
+GLint GlslProg::getAttribLocation(std::string_view name) const {
     auto it = mAttribs.find(name);
     return it == mAttribs.end() ? -1 : it->second.first;
 }
 
-GLenum GlslProg::getAttribType(const std::string& name) const {
+GLenum GlslProg::getAttribType(std::string_view name) const {
     auto it = mAttribs.find(name);
     return it == mAttribs.end() ? 0 : it->second.second;
 }
 
-bool GlslProg::warnOnce(const std::string& name, const std::string& text) const {
-    if (!mWarned.insert(name).second)
+bool GlslProg::firstWarning(std::string_view text) const {
+    Name& n = name(text);
+    if (n.warned)
         return false;
-    KIT_LOG_W(text << (mLabel.empty() ? "" : " in program " + mLabel));
+    n.warned = true;
     return true;
 }
 
+void GlslProg::warn(const std::string& text) const {
+    KIT_LOG_W(text << (mLabel.empty() ? "" : " in program " + mLabel));
+}
+
 template <typename T, typename Setter>
-void GlslProg::setUniform(const std::string& name, GLenum type, const T& value, Setter setter) const {
+void GlslProg::setUniform(std::string_view name, GLenum type, const T& value, Setter setter) const {
     const UniformInfo* info = findUniform(name);
     if (!info) {
-        warnOnce(name, "Unknown uniform: \"" + name + "\"");
+        if (firstWarning(name))
+            warn("Unknown uniform: \"" + std::string(name) + "\"");
         return;
     }
     const bool matches =
         info->type == type || (type == GL_INT && (info->type == GL_BOOL || isSamplerType(info->type)));
     if (!matches) {
-        warnOnce(name, "Uniform type mismatch for \"" + name + "\": declared " + typeName(info->type) +
-                           ", given " + typeName(type));
+        if (firstWarning(name))
+            warn("Uniform type mismatch for \"" + std::string(name) + "\": declared " + typeName(info->type) +
+                 ", given " + typeName(type));
+        return;
+    }
+    if (mSetsDirectly) {
+        setter(mHandle, info->location, value);
         return;
     }
     GLint previous = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
     if (GLuint(previous) != mHandle)
         glUseProgram(mHandle);
-    setter(info->location, value);
+    setter(0, info->location, value);
     if (GLuint(previous) != mHandle)
         glUseProgram(GLuint(previous));
 }
 
-void GlslProg::uniform(const std::string& name, int value) const {
-    setUniform(name, GL_INT, value, [](GLint l, int v) { glUniform1i(l, v); });
+// Each setter writes to program `p` directly, or with p = 0 to the bound program.
+void GlslProg::uniform(std::string_view name, int value) const {
+    setUniform(name, GL_INT, value,
+               [](GLuint p, GLint l, int v) { p ? glProgramUniform1i(p, l, v) : glUniform1i(l, v); });
 }
-void GlslProg::uniform(const std::string& name, float value) const {
-    setUniform(name, GL_FLOAT, value, [](GLint l, float v) { glUniform1f(l, v); });
+void GlslProg::uniform(std::string_view name, float value) const {
+    setUniform(name, GL_FLOAT, value,
+               [](GLuint p, GLint l, float v) { p ? glProgramUniform1f(p, l, v) : glUniform1f(l, v); });
 }
-void GlslProg::uniform(const std::string& name, const glm::vec2& value) const {
-    setUniform(name, GL_FLOAT_VEC2, value, [](GLint l, const glm::vec2& v) { glUniform2fv(l, 1, &v[0]); });
-}
-void GlslProg::uniform(const std::string& name, const glm::vec3& value) const {
-    setUniform(name, GL_FLOAT_VEC3, value, [](GLint l, const glm::vec3& v) { glUniform3fv(l, 1, &v[0]); });
-}
-void GlslProg::uniform(const std::string& name, const glm::vec4& value) const {
-    setUniform(name, GL_FLOAT_VEC4, value, [](GLint l, const glm::vec4& v) { glUniform4fv(l, 1, &v[0]); });
-}
-void GlslProg::uniform(const std::string& name, const glm::ivec2& value) const {
-    setUniform(name, GL_INT_VEC2, value, [](GLint l, const glm::ivec2& v) { glUniform2iv(l, 1, &v[0]); });
-}
-void GlslProg::uniform(const std::string& name, const glm::mat3& value, bool transpose) const {
-    setUniform(name, GL_FLOAT_MAT3, value, [transpose](GLint l, const glm::mat3& v) {
-        glUniformMatrix3fv(l, 1, transpose ? GL_TRUE : GL_FALSE, glm::value_ptr(v));
+void GlslProg::uniform(std::string_view name, const glm::vec2& value) const {
+    setUniform(name, GL_FLOAT_VEC2, value, [](GLuint p, GLint l, const glm::vec2& v) {
+        p ? glProgramUniform2fv(p, l, 1, &v[0]) : glUniform2fv(l, 1, &v[0]);
     });
 }
-void GlslProg::uniform(const std::string& name, const glm::mat4& value, bool transpose) const {
-    setUniform(name, GL_FLOAT_MAT4, value, [transpose](GLint l, const glm::mat4& v) {
-        glUniformMatrix4fv(l, 1, transpose ? GL_TRUE : GL_FALSE, glm::value_ptr(v));
+void GlslProg::uniform(std::string_view name, const glm::vec3& value) const {
+    setUniform(name, GL_FLOAT_VEC3, value, [](GLuint p, GLint l, const glm::vec3& v) {
+        p ? glProgramUniform3fv(p, l, 1, &v[0]) : glUniform3fv(l, 1, &v[0]);
+    });
+}
+void GlslProg::uniform(std::string_view name, const glm::vec4& value) const {
+    setUniform(name, GL_FLOAT_VEC4, value, [](GLuint p, GLint l, const glm::vec4& v) {
+        p ? glProgramUniform4fv(p, l, 1, &v[0]) : glUniform4fv(l, 1, &v[0]);
+    });
+}
+void GlslProg::uniform(std::string_view name, const glm::ivec2& value) const {
+    setUniform(name, GL_INT_VEC2, value, [](GLuint p, GLint l, const glm::ivec2& v) {
+        p ? glProgramUniform2iv(p, l, 1, &v[0]) : glUniform2iv(l, 1, &v[0]);
+    });
+}
+void GlslProg::uniform(std::string_view name, const glm::mat3& value, bool transpose) const {
+    setUniform(name, GL_FLOAT_MAT3, value, [transpose](GLuint p, GLint l, const glm::mat3& v) {
+        const GLboolean t = transpose ? GL_TRUE : GL_FALSE;
+        p ? glProgramUniformMatrix3fv(p, l, 1, t, glm::value_ptr(v))
+          : glUniformMatrix3fv(l, 1, t, glm::value_ptr(v));
+    });
+}
+void GlslProg::uniform(std::string_view name, const glm::mat4& value, bool transpose) const {
+    setUniform(name, GL_FLOAT_MAT4, value, [transpose](GLuint p, GLint l, const glm::mat4& v) {
+        const GLboolean t = transpose ? GL_TRUE : GL_FALSE;
+        p ? glProgramUniformMatrix4fv(p, l, 1, t, glm::value_ptr(v))
+          : glUniformMatrix4fv(l, 1, t, glm::value_ptr(v));
     });
 }
 
-void GlslProg::uniformBlock(const std::string& name, GLuint binding) const {
-    const GLuint index = glGetUniformBlockIndex(mHandle, name.c_str());
-    if (index == GL_INVALID_INDEX) {
-        warnOnce(name, "Unknown uniform: \"" + name + "\"");
+void GlslProg::uniformBlock(std::string_view text, GLuint binding) const {
+    const Name* n = findName(text);
+    if (!n || n->block == GL_INVALID_INDEX) {
+        if (firstWarning(text))
+            warn("Unknown uniform: \"" + std::string(text) + "\"");
         return;
     }
-    glUniformBlockBinding(mHandle, index, binding);
+    glUniformBlockBinding(mHandle, n->block, binding);
 }
 
 } // namespace kit::gl

@@ -9,10 +9,11 @@
 // Attribute locations are fixed before linking: ciPosition 0, ciTexCoord0 1, ciNormal 2, ciColor 3
 // (so a caller feeding raw buffers at those locations reaches the kit's standard inputs). Other
 // inputs get what the linker assigns.
+#include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -92,18 +93,19 @@ class GlslProg {
     // Setting a name the program does not declare, or a value whose type differs from the
     // declaration, changes nothing and logs one warning per program and name: "Unknown uniform: "
     // or "Uniform type mismatch for " followed by the name in double quotes. An int is accepted
-    // for int, bool and sampler uniforms.
-    void uniform(const std::string& name, int value) const;
-    void uniform(const std::string& name, float value) const;
-    void uniform(const std::string& name, const glm::vec2& value) const;
-    void uniform(const std::string& name, const glm::vec3& value) const;
-    void uniform(const std::string& name, const glm::vec4& value) const;
-    void uniform(const std::string& name, const glm::ivec2& value) const;
-    void uniform(const std::string& name, const glm::mat3& value, bool transpose = false) const;
-    void uniform(const std::string& name, const glm::mat4& value, bool transpose = false) const;
+    // for int, bool and sampler uniforms. The value goes to this program whichever is bound, and
+    // the bound program stays bound.
+    void uniform(std::string_view name, int value) const;
+    void uniform(std::string_view name, float value) const;
+    void uniform(std::string_view name, const glm::vec2& value) const;
+    void uniform(std::string_view name, const glm::vec3& value) const;
+    void uniform(std::string_view name, const glm::vec4& value) const;
+    void uniform(std::string_view name, const glm::ivec2& value) const;
+    void uniform(std::string_view name, const glm::mat3& value, bool transpose = false) const;
+    void uniform(std::string_view name, const glm::mat4& value, bool transpose = false) const;
     // Attaches the named uniform block to a uniform-buffer binding point; an unknown block name
     // warns as an unknown uniform does.
-    void uniformBlock(const std::string& name, GLuint binding) const;
+    void uniformBlock(std::string_view name, GLuint binding) const;
 
     struct UniformInfo {
         GLint location;
@@ -112,27 +114,47 @@ class GlslProg {
     };
     // nullptr when the program has no active uniform of that name ("a[0]" and "a" both name
     // the first element of an array).
-    const UniformInfo* findUniform(const std::string& name) const;
+    const UniformInfo* findUniform(std::string_view name) const;
     // -1 when the program has no active input of that name.
-    GLint getAttribLocation(const std::string& name) const;
+    GLint getAttribLocation(std::string_view name) const;
     // GL type of an active input (GL_FLOAT_MAT4 ...), or 0.
-    GLenum getAttribType(const std::string& name) const;
+    GLenum getAttribType(std::string_view name) const;
 
     // The kit program with this GL name in the current context; nullptr when there is none.
     static GlslProg* findByHandle(GLuint handle);
 
   private:
+    // What the program has under one name, found once at link time or at the first use of a
+    // name it lacks. Names are looked up in a small open-addressing table, without building
+    // strings; a name's record moves when the table grows.
+    struct Name {
+        UniformInfo uniform{-1, 0, 0}; // location -1: no such uniform
+        GLuint block = GL_INVALID_INDEX;
+        bool warned = false;
+    };
+    struct Slot {
+        uint64_t hash = 0;
+        uint32_t text = 0, length = 0; // the name in mNameTexts
+        bool used = false;
+        Name name;
+    };
     GlslProg() = default;
+    Name& name(std::string_view text) const; // found or added
+    const Name* findName(std::string_view text) const;
+    // True the first time a name is warned about in this program.
+    bool firstWarning(std::string_view text) const;
+    void warn(const std::string& text) const;
     template <typename T, typename Setter>
-    void setUniform(const std::string& name, GLenum type, const T& value, Setter setter) const;
-    bool warnOnce(const std::string& name, const std::string& text) const;
+    void setUniform(std::string_view name, GLenum type, const T& value, Setter setter) const;
 
     GLuint mHandle = 0;
     const Context* mContext = nullptr;
     std::string mLabel;
-    std::map<std::string, UniformInfo> mUniforms;
-    std::map<std::string, std::pair<GLint, GLenum>> mAttribs;
-    mutable std::set<std::string> mWarned;
+    bool mSetsDirectly = false;       // glProgramUniform* is there: no binding needed to set a value
+    mutable std::vector<Slot> mSlots; // a power of two, at most half used
+    mutable size_t mSlotsUsed = 0;
+    mutable std::string mNameTexts;
+    std::map<std::string, std::pair<GLint, GLenum>, std::less<>> mAttribs;
 };
 
 } // namespace kit::gl

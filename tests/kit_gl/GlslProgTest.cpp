@@ -157,6 +157,32 @@ TEST_F(GlslProgTest, UnknownUniformChangesNothingAndWarnsOncePerProgramAndName) 
     EXPECT_EQ(current, 0);
 }
 
+// Many names the program lacks, and the blocks and uniforms it has, stay apart however many
+// there are: each lacking name warns once, the declared ones keep working.
+TEST_F(GlslProgTest, ManyUnknownNamesEachWarnOnceAndLeaveTheDeclaredOnesWorking) {
+    auto prog = makeProgram("layout(std140) uniform Lights { vec4 uLight; };\nuniform float uValue;\n"
+                            "uniform sampler2D uTex;\nout vec4 oColor;\n"
+                            "void main() { oColor = vec4(uValue) + texture(uTex, vec2(0.5)) + uLight; }\n");
+    kit::log::ScopedCapture capture;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 100; ++i)
+            prog->uniform("uMissing" + std::to_string(i), float(i));
+        prog->uniform("uValue", 0.5f + float(round));
+        prog->uniform("uTex", round);
+        prog->uniformBlock("Lights", GLuint(round));
+    }
+    EXPECT_EQ(countStartingWith(capture, "Unknown uniform: \"uMissing"), 100u);
+    EXPECT_EQ(capture.entries().size(), 100u);
+    EXPECT_FLOAT_EQ(uniformValue(*prog, "uValue"), 2.5f);
+    GLint unit = -1;
+    glGetUniformiv(prog->getHandle(), glGetUniformLocation(prog->getHandle(), "uTex"), &unit);
+    EXPECT_EQ(unit, 2);
+    GLint binding = -1;
+    glGetActiveUniformBlockiv(prog->getHandle(), glGetUniformBlockIndex(prog->getHandle(), "Lights"),
+                              GL_UNIFORM_BLOCK_BINDING, &binding);
+    EXPECT_EQ(binding, 2);
+}
+
 TEST_F(GlslProgTest, TypeMismatchChangesNothingAndWarnsOnce) {
     auto prog = makeProgram(kValueFragment);
     prog->uniform("uValue", 0.25f);
