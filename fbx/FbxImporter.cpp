@@ -602,6 +602,9 @@ class Builder {
         if (v.size() != 16)
             fail("matrix '" + std::string(r->name) + "' holds " + std::to_string(v.size()) +
                  " numbers, not 16");
+        for (double x : v)
+            if (!std::isfinite(x))
+                fail("matrix '" + std::string(r->name) + "' holds a number that is not finite");
         for (int c = 0; c < 4; ++c)
             m[c] = FbxVector4(v[4 * c], v[4 * c + 1], v[4 * c + 2], v[4 * c + 3]);
         return true;
