@@ -33,6 +33,20 @@ FboRef clearedTarget(const FboRef& fbo) {
     return fbo;
 }
 
+// A target of as many colour textures as the array holds, all of one size and format, attached
+// in order from `first` on, with no depth buffer.
+template <size_t N>
+FboRef colorTarget(std::array<Texture2dRef, N>& textures, glm::ivec2 size, const TexFormat& eachTexture,
+                   GLenum first = GL_COLOR_ATTACHMENT0) {
+    Fbo::Format format;
+    format.depthBuffer(false);
+    for (size_t i = 0; i < N; ++i) {
+        textures[i] = Texture2d::create(size.x, size.y, eachTexture);
+        format.attachment(first + GLenum(i), textures[i]);
+    }
+    return clearedTarget(Fbo::create(size.x, size.y, format));
+}
+
 } // namespace
 
 void BrightloomEngineApp::resize() {
@@ -50,17 +64,7 @@ void BrightloomEngineApp::resize() {
     mOffset = glm::vec2(0.0f);
     const glm::ivec2 half = base / 2;
 
-    // Bloom
-    {
-        Fbo::Format format;
-        format.depthBuffer(false);
-        for (int i = 0; i < 3; ++i) {
-            mBloomTextures[size_t(i)] =
-                Texture2d::create(half.x, half.y, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
-            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mBloomTextures[size_t(i)]);
-        }
-        mFboBloom = clearedTarget(Fbo::create(half.x, half.y, format));
-    }
+    mFboBloom = colorTarget(mBloomTextures, half, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
 
     // G-buffer
     const glm::ivec2 padded(int(float(base.x) + 2.0f * mOffset.x), int(float(base.y) + 2.0f * mOffset.y));
@@ -83,14 +87,7 @@ void BrightloomEngineApp::resize() {
     // Ambient occlusion
     if (aoMode() != AoMode::None) {
         const glm::ivec2 halfPadded = mFboGBuffer->getSize() / 2;
-        Fbo::Format format;
-        format.depthBuffer(false);
-        for (int i = 0; i < 2; ++i) {
-            mAoTextures[size_t(i)] =
-                Texture2d::create(halfPadded.x, halfPadded.y, textureFormat(GL_RG32F, GL_LINEAR, GL_FLOAT));
-            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mAoTextures[size_t(i)]);
-        }
-        mFboAo = clearedTarget(Fbo::create(halfPadded.x, halfPadded.y, format));
+        mFboAo = colorTarget(mAoTextures, halfPadded, textureFormat(GL_RG32F, GL_LINEAR, GL_FLOAT));
         if (aoMode() == AoMode::Sao) {
             Fbo::Format cszFormat;
             cszFormat.depthBuffer(false).colorTexture(TexFormat()
@@ -106,40 +103,14 @@ void BrightloomEngineApp::resize() {
         }
     }
 
-    // Accumulation
-    {
-        Fbo::Format format;
-        format.depthBuffer(false);
-        for (int i = 0; i < 2; ++i) {
-            mAccumTextures[size_t(i)] =
-                Texture2d::create(base.x, base.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
-            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mAccumTextures[size_t(i)]);
-        }
-        mFboAccum = clearedTarget(Fbo::create(base.x, base.y, format));
-    }
-
-    // Scene shaders
-    {
-        Fbo::Format format;
-        format.depthBuffer(false);
-        for (int i = 0; i < 2; ++i) {
-            mSceneTextures[size_t(i)] =
-                Texture2d::create(base.x, base.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_BYTE));
-            format.attachment(GL_COLOR_ATTACHMENT5 + GLenum(i), mSceneTextures[size_t(i)]);
-        }
-        mFboScene = clearedTarget(Fbo::create(base.x, base.y, format));
-    }
+    mFboAccum = colorTarget(mAccumTextures, base, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
+    // The scene shaders' two textures sit at attachments 5 and 6.
+    mFboScene =
+        colorTarget(mSceneTextures, base, textureFormat(GL_RGBA16, GL_NEAREST, GL_BYTE), GL_COLOR_ATTACHMENT5);
 
     // Light shafts
     if (mPassRays) {
-        Fbo::Format format;
-        format.depthBuffer(false);
-        for (int i = 0; i < 2; ++i) {
-            mRaysTextures[size_t(i)] =
-                Texture2d::create(half.x, half.y, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
-            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mRaysTextures[size_t(i)]);
-        }
-        mFboRays = clearedTarget(Fbo::create(half.x, half.y, format));
+        mFboRays = colorTarget(mRaysTextures, half, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
         const glm::ivec2 halfPadded = mFboGBuffer->getSize() / 2;
         Fbo::Format depthOnly;
         depthOnly.disableColor().depthBuffer(false).depthTexture(depthFormat());
