@@ -151,12 +151,12 @@ class BrightloomEngineApp : public kit::app::AppBase {
     int mAoMode = int(AoMode::Sao), mPrevAoMode = int(AoMode::Sao); // the bar's row holds an AoMode
     AoMode aoMode() const { return AoMode(mAoMode); }
     bool mPrevPassRays = true;
-    bool mUniformsOnResize = true;
+    bool mUniformsOnResize = true; // kept, never changed: resize always sets the uniforms
     int mSaoMaxMipLevel = 5;
     glm::vec2 mOffset{0.0f, 0.0f};
-    bool mShowExtraModel = false;
-    bool mExtraModelStill = false;
-    bool mRaysFlag = false;
+    bool mShowExtraModel = false; // kept, never set: the extra model is not shown
+    bool mExtraModelStill = false; // kept, never set
+    bool mRaysFlag = false; // kept, never set
 
     // Cameras and frame values
     kit::CameraPersp mCamera;
@@ -181,7 +181,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
     int mInstanceCount = 5000;
     int mExtraInstanceCount = 1;
     int mVisibleInstances = 0;
-    bool mDrawExtraInstances = false;
+    bool mDrawExtraInstances = false; // kept, never set or read
 
     // Batches
     kit::gl::BatchRef mRoomBatch;
