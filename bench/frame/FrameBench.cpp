@@ -163,7 +163,7 @@ int profileFrames(BrightloomEngineApp& app, int n) {
         k.mainLight = true;
     app.mCurrentKeyframe.mainLight = true;
     runFrames(app, 3);
-    std::vector<double> cpu;
+    std::vector<double> cpu, extra;
     for (int i = 0; i < n; ++i) {
         glFinish();
         SDL_Event event;
@@ -175,6 +175,9 @@ int profileFrames(BrightloomEngineApp& app, int n) {
         app.draw();
         perfControl("disable");
         cpu.push_back(threadCpuMs() - cpu0);
+        const double u0 = threadCpuMs();
+        app.setUniforms();
+        extra.push_back(threadCpuMs() - u0);
         glFinish();
         app.getWindow().swap();
     }
@@ -182,11 +185,15 @@ int profileFrames(BrightloomEngineApp& app, int n) {
         const double t0 = threadCpuMs();
         for (int i = 0; i < 100; ++i)
             app.setUniforms();
-        std::printf("setUniforms alone, warm: %.3f ms main-thread CPU per call\n", (threadCpuMs() - t0) / 100);
+        std::printf("setUniforms alone, warm: %.3f ms main-thread CPU per call\n",
+                    (threadCpuMs() - t0) / 100);
     }
-    std::printf("profiled %d frames at 1920 x 1080, main light on: update+draw main-thread CPU %.1f ms median "
-                "(ours and the driver's together)\n",
-                n, median(cpu));
+    std::printf("setUniforms once more right after a frame's draw: %.3f ms main-thread CPU median\n",
+                median(extra));
+    std::printf(
+        "profiled %d frames at 1920 x 1080, main light on: update+draw main-thread CPU %.1f ms median "
+        "(ours and the driver's together)\n",
+        n, median(cpu));
     return 0;
 }
 

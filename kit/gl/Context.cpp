@@ -209,23 +209,21 @@ void applyDefaultVars(const GlslProg& program) {
     const glm::mat4& model = c->modelStack.back();
     const glm::mat4& view = c->viewStack.back();
     const glm::mat4& proj = c->projectionStack.back();
-    auto mat4 = [&](const char* name, auto compute) {
-        const GlslProg::UniformInfo* u = program.findUniform(name);
-        if (u && u->type == GL_FLOAT_MAT4) {
+    auto mat4 = [&](GlslProg::StandardUniform which, auto compute) {
+        if (const GlslProg::UniformInfo* u = program.standardUniform(which)) {
             const glm::mat4 m = compute();
             glUniformMatrix4fv(u->location, 1, GL_FALSE, glm::value_ptr(m));
         }
     };
-    mat4("ciModelMatrix", [&] { return model; });
-    mat4("ciViewMatrix", [&] { return view; });
-    mat4("ciProjectionMatrix", [&] { return proj; });
-    mat4("ciModelView", [&] { return view * model; });
-    mat4("ciModelViewProjection", [&] { return proj * view * model; });
-    mat4("ciViewProjection", [&] { return proj * view; });
-    mat4("ciViewMatrixInverse", [&] { return glm::inverse(view); });
-    mat4("ciModelMatrixInverse", [&] { return glm::inverse(model); });
-    if (const GlslProg::UniformInfo* u = program.findUniform("ciNormalMatrix");
-        u && u->type == GL_FLOAT_MAT3) {
+    mat4(GlslProg::kModelMatrix, [&] { return model; });
+    mat4(GlslProg::kViewMatrix, [&] { return view; });
+    mat4(GlslProg::kProjectionMatrix, [&] { return proj; });
+    mat4(GlslProg::kModelView, [&] { return view * model; });
+    mat4(GlslProg::kModelViewProjection, [&] { return proj * view * model; });
+    mat4(GlslProg::kViewProjection, [&] { return proj * view; });
+    mat4(GlslProg::kViewMatrixInverse, [&] { return glm::inverse(view); });
+    mat4(GlslProg::kModelMatrixInverse, [&] { return glm::inverse(model); });
+    if (const GlslProg::UniformInfo* u = program.standardUniform(GlslProg::kNormalMatrix)) {
         const glm::mat3 n = glm::inverseTranspose(glm::mat3(view * model));
         glUniformMatrix3fv(u->location, 1, GL_FALSE, glm::value_ptr(n));
     }

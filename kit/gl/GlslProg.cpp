@@ -259,6 +259,11 @@ GlslProgRef GlslProg::create(const Format& format) {
         const std::string name(buffer.data(), size_t(length));
         prog->mAttribs[name] = {glGetAttribLocation(handle, name.c_str()), type};
     }
+    for (int u = 0; u < kStandardUniformCount; ++u) {
+        const UniformInfo* info = prog->findUniform(standardUniformName(StandardUniform(u)));
+        const GLenum type = u == kNormalMatrix ? GL_FLOAT_MAT3 : GL_FLOAT_MAT4;
+        prog->mStandard[u] = info && info->type == type ? *info : UniformInfo{-1, 0, 0};
+    }
     prog->mSetsDirectly =
         epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects");
     prog->mContext = context();
@@ -337,6 +342,14 @@ GlslProg::Name& GlslProg::name(std::string_view text) const {
     mSlots[i] = slot;
     ++mSlotsUsed;
     return mSlots[i].name;
+}
+
+const char* GlslProg::standardUniformName(StandardUniform u) {
+    static const char* const kNames[kStandardUniformCount] = {
+        "ciModelMatrix",       "ciViewMatrix",          "ciProjectionMatrix",
+        "ciModelView",         "ciModelViewProjection", "ciViewProjection",
+        "ciViewMatrixInverse", "ciModelMatrixInverse",  "ciNormalMatrix"};
+    return kNames[u];
 }
 
 const GlslProg::UniformInfo* GlslProg::findUniform(std::string_view text) const {

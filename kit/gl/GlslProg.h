@@ -115,6 +115,24 @@ class GlslProg {
     // nullptr when the program has no active uniform of that name ("a[0]" and "a" both name
     // the first element of an array).
     const UniformInfo* findUniform(std::string_view name) const;
+    // The kit's matrix uniforms, found once at link time; each is nullptr when the program does not
+    // declare it with its type (mat4, or mat3 for the normal matrix).
+    enum StandardUniform {
+        kModelMatrix,
+        kViewMatrix,
+        kProjectionMatrix,
+        kModelView,
+        kModelViewProjection,
+        kViewProjection,
+        kViewMatrixInverse,
+        kModelMatrixInverse,
+        kNormalMatrix,
+        kStandardUniformCount
+    };
+    static const char* standardUniformName(StandardUniform u);
+    const UniformInfo* standardUniform(StandardUniform u) const {
+        return mStandard[u].location >= 0 ? &mStandard[u] : nullptr;
+    }
     // -1 when the program has no active input of that name.
     GLint getAttribLocation(std::string_view name) const;
     // GL type of an active input (GL_FLOAT_MAT4 ...), or 0.
@@ -154,6 +172,7 @@ class GlslProg {
     mutable std::vector<Slot> mSlots; // a power of two, at most half used
     mutable size_t mSlotsUsed = 0;
     mutable std::string mNameTexts;
+    UniformInfo mStandard[kStandardUniformCount];
     std::map<std::string, std::pair<GLint, GLenum>, std::less<>> mAttribs;
 };
 
