@@ -13,73 +13,20 @@ using kit::geom::Attrib;
 using kit::gl::GlslProg;
 using kit::gl::GlslProgRef;
 
-// Shader texts by resource id.
-enum Text {
-    kPassThroughVert = 66,
-    kRayScatter = 67,
-    kRayOcclude = 68,
-    kGBufferVert = 69,
-    kLightVolumeVert = 72,
-    kRayComposite = 73,
-    kFxaa = 74,
-    kFog = 75,
-    kSceneFirst = 76,
-    kAoComposite = 184,
-    kHbao = 185,
-    kHbaoBlur = 186,
-    kSao = 187,
-    kSaoBlur = 188,
-    kSaoCsz = 189,
-    kBloomBlur = 190,
-    kBloomComposite = 191,
-    kBloomHighpass = 192,
-    kDebug = 193,
-    kEmissive = 194,
-    kGBufferFrag = 195,
-    kLightVolumeFrag = 196,
-    kLightShadowFrag = 197,
-    kDof = 198,
-    kShadowMapFrag = 199,
-};
+using namespace bl::res;
 
 struct ShaderTexts {
     std::map<int, kit::DataSourceRef> byId;
-    std::array<kit::DataSourceRef, 15> scenes;
+    std::array<kit::DataSourceRef, kSceneShaderCount> scenes;
     const kit::DataSourceRef& operator[](int id) const { return byId.at(id); }
 };
 
 ShaderTexts fetchShaderTexts() {
-    static const std::pair<int, const char*> kTexts[] = {
-        {184, "assets/ao/composite.frag"},
-        {185, "assets/ao/hbao/ao.frag"},
-        {186, "assets/ao/hbao/blur.frag"},
-        {187, "assets/ao/sao/ao.frag"},
-        {188, "assets/ao/sao/blur.frag"},
-        {189, "assets/ao/sao/csz.frag"},
-        {190, "assets/bloom/blur.frag"},
-        {191, "assets/bloom/composite.frag"},
-        {192, "assets/bloom/highpass.frag"},
-        {193, "assets/deferred/debug.frag"},
-        {194, "assets/deferred/emissive.frag"},
-        {195, "assets/deferred/gbuffer.frag"},
-        {197, "assets/deferred/lbuffer_shadow.frag"},
-        {199, "assets/deferred/shadow_map.frag"},
-        {196, "assets/deferred/lbuffer_light.frag"},
-    };
-    static const std::pair<int, const char*> kLateTexts[] = {
-        {198, "assets/post/dof.frag"},        {75, "assets/post/fog.frag"},
-        {74, "assets/post/fxaa.frag"},        {73, "assets/ray/composite.frag"},
-        {68, "assets/ray/occlude.frag"},      {67, "assets/ray/scatter.frag"},
-        {69, "assets/deferred/gbuffer.vert"}, {72, "assets/deferred/lbuffer_light.vert"},
-        {66, "assets/pass_through.vert"},
-    };
     ShaderTexts texts;
-    for (auto& [id, label] : kTexts)
-        texts.byId[id] = kit::app::loadResource(label, id, "FRAG");
-    for (int i = 0; i < 15; ++i)
-        texts.scenes[size_t(i)] = kit::app::loadResource("", kSceneFirst + i, "FRAG");
-    for (auto& [id, label] : kLateTexts)
-        texts.byId[id] = kit::app::loadResource(label, id, "FRAG");
+    for (const Line& text : kShaders)
+        texts.byId[text.id] = kit::app::loadResource(text.path, text.id, "FRAG");
+    for (size_t i = 0; i < kSceneShaderCount; ++i)
+        texts.scenes[i] = kit::app::loadResource(kScenes[i].path, kScenes[i].id, "FRAG");
     return texts;
 }
 
@@ -87,21 +34,21 @@ ShaderTexts fetchShaderTexts() {
 
 void BrightloomEngineApp::loadRoomMeshes() {
     std::vector<std::unique_ptr<kit::ObjLoader>> loaders;
-    for (int i = 0; i < 5; ++i)
+    for (const Line& mesh : kMeshes)
         loaders.push_back(std::make_unique<kit::ObjLoader>(
-            kit::app::loadResource("objects/room.obj", 301 + i, "MESH"), true, true, true));
-    for (int i = 0; i < 5; ++i)
-        mRoomMeshes[size_t(i)] = kit::TriMesh::create(*loaders[size_t(i)]);
+            kit::app::loadResource("objects/room.obj", mesh.id, "MESH"), true, true, true));
+    for (size_t i = 0; i < kRoomMeshCount; ++i)
+        mRoomMeshes[i] = kit::TriMesh::create(*loaders[i]);
 }
 
 void BrightloomEngineApp::createBatches() {
     const ShaderTexts texts = fetchShaderTexts();
 
-    for (int i = 0; i < 13; ++i) {
-        auto image = kit::loadImage(kit::app::loadResource("texture/earth.png", 200 + i, "IMAGE"));
-        mObjectTextures[size_t(i)] = kit::gl::Texture2d::create(*image);
+    for (size_t i = 0; i < kImageCount; ++i) {
+        auto image = kit::loadImage(kit::app::loadResource("texture/earth.png", kImages[i].id, "IMAGE"));
+        mObjectTextures[i] = kit::gl::Texture2d::create(*image);
         const GLenum wrap = i <= 5 ? GL_REPEAT : GL_CLAMP_TO_BORDER;
-        mObjectTextures[size_t(i)]->setWrap(wrap, wrap);
+        mObjectTextures[i]->setWrap(wrap, wrap);
     }
 
     loadRoomMeshes();
@@ -122,7 +69,12 @@ void BrightloomEngineApp::createBatches() {
         return program;
     };
     auto format = [&](int vertex, const kit::DataSourceRef& fragment) {
-        return GlslProg::Format().version(330).vertex(texts[vertex]).fragment(fragment);
+        // The program is named by its texts, so that a build error says which failed.
+        return GlslProg::Format()
+            .version(330)
+            .vertex(texts[vertex])
+            .fragment(fragment)
+            .label(texts[vertex]->label() + " + " + fragment->label());
     };
     auto fullScreen = [&](int fragment) {
         return format(kPassThroughVert, texts[fragment]).define("TEX_COORD");
@@ -149,10 +101,9 @@ void BrightloomEngineApp::createBatches() {
     const GlslProgRef lightShadow = compileProgram(format(kPassThroughVert, texts[kLightShadowFrag]));
     const GlslProgRef shadowMapInstanced =
         compileProgram(format(kPassThroughVert, texts[kShadowMapFrag]).define("INSTANCED_MODEL"));
-    std::array<GlslProgRef, 15> scenePrograms;
-    for (int i = 0; i < 15; ++i)
-        scenePrograms[size_t(i)] =
-            compileProgram(format(kPassThroughVert, texts.scenes[size_t(i)]).define("TEX_COORD"));
+    std::array<GlslProgRef, kSceneShaderCount> scenePrograms;
+    for (size_t i = 0; i < kSceneShaderCount; ++i)
+        scenePrograms[i] = compileProgram(format(kPassThroughVert, texts.scenes[i]).define("TEX_COORD"));
     const GlslProgRef dof = compileProgram(fullScreen(kDof));
     const GlslProgRef fog = compileProgram(fullScreen(kFog));
     const GlslProgRef fxaa = compileProgram(fullScreen(kFxaa));
@@ -169,8 +120,8 @@ void BrightloomEngineApp::createBatches() {
     auto roomSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(2.0f).subdivisions(16));
     auto lightCube = kit::gl::VboMesh::create(kit::geom::Cube().size(2.0f, 2.0f, 2.0f));
     auto fieldSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(1.0f).subdivisions(12));
-    std::array<kit::gl::VboMeshRef, 5> modelMeshes;
-    for (size_t i = 0; i < 5; ++i)
+    std::array<kit::gl::VboMeshRef, kRoomMeshCount> modelMeshes;
+    for (size_t i = 0; i < kRoomMeshCount; ++i)
         modelMeshes[i] = kit::gl::VboMesh::create(*mRoomMeshes[i]);
     auto rect = kit::gl::VboMesh::create(kit::geom::Rect());
     auto extraFieldSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(1.0f).subdivisions(64));
@@ -183,7 +134,7 @@ void BrightloomEngineApp::createBatches() {
         return program ? kit::gl::Batch::create(mesh, program, mapping) : nullptr;
     };
     mRoomBatch = batch(roomSphere, gbuffer);
-    for (size_t i = 0; i < 5; ++i)
+    for (size_t i = 0; i < kRoomMeshCount; ++i)
         mModelBatches[i] = batch(modelMeshes[i], gbuffer);
     mZeroSphereBatch = batch(zeroSphere, stockColor);
     mLightVolumeBatch = batch(lightCube, lightVolume);
@@ -206,7 +157,7 @@ void BrightloomEngineApp::createBatches() {
     mAoCompositeBatch = batch(rect, aoComposite);
     mFogBatch = batch(rect, fog);
     mDofBatch = batch(rect, dof);
-    for (size_t i = 0; i < 15; ++i)
+    for (size_t i = 0; i < kSceneShaderCount; ++i)
         mSceneShaders[i] = batch(rect, scenePrograms[i]);
     mDebugBatch = batch(rect, debug);
     mFxaaBatch = batch(rect, fxaa);

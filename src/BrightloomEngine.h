@@ -18,6 +18,7 @@
 #include "kit/gl/Texture.h"
 #include "kit/gl/VboMesh.h"
 #include "kit/params/Params.h"
+#include "resources/ResourceIds.h"
 #include "src/GpuRecords.h"
 #include "src/timeline/Keyframe.h"
 #include "src/timeline/TimelineFile.h"
@@ -30,6 +31,22 @@ class BufferPlayerNode;
 
 using bl::dataGUI;
 using bl::SceneObjectKey;
+
+// The ray-marched scene shaders, one per keyframe scene type.
+constexpr size_t kSceneShaderCount = bl::res::kScenes.size();
+// The object images embedded in the program, loaded into the first object-texture slots.
+constexpr size_t kImageCount = bl::res::kImages.size();
+// The textures a keyframe object can name by index.
+constexpr size_t kObjectTextureCount = 15;
+static_assert(kImageCount <= kObjectTextureCount);
+// The room meshes embedded in the program, and the model slots a keyframe object can name.
+constexpr size_t kRoomMeshCount = bl::res::kMeshes.size();
+constexpr size_t kModelCount = 10;
+static_assert(kRoomMeshCount <= kModelCount);
+using ObjectTextures = std::array<kit::gl::Texture2dRef, kObjectTextureCount>;
+
+// Ambient occlusion modes, in the order of the "AO" row of the main bar (which stores an int).
+enum class AoMode { None = 0, Hbao = 1, Sao = 2 };
 
 // The show's tracks, played one after the other; ".ogg" names the music, ".xml" the timeline.
 extern const std::array<std::string, 2> trackNames;
@@ -87,15 +104,22 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void updateInstanceTransforms(float t, int objectIndex);
 
     // ---------------------------------------------------------------- state
+    // Carried from one frame to the next. The end of a frame reads the show clock into mTime
+    // (readShowClock) and sets the scene shaders' time uniform from mGlobalTime (setUniforms); after
+    // the post chain it copies the keyframe light into the last light and fills the cube field's
+    // instance buffer (prepareNextFrameScene). The next update takes mTime as the show time
+    // mGlobalTime, sets the shown character's time from the previous mGlobalTime, and uploads the
+    // lights; the next geometry pass draws the cube field as filled.
+    float mTime = 0.0f;       // show time in seconds, as the music clock last read it
+    float mGlobalTime = 0.0f; // the show time the frame plays
+
     // Show runtime and editor
-    std::array<std::shared_ptr<ModelScene>, 10> mModelScenes;
+    std::array<std::shared_ptr<ModelScene>, kModelCount> mModelScenes;
     FSOUND_STREAM* mStream = nullptr;
     bool mSeekDragging = false;
     float mAnimSpeed = 1.0f;
     float mAnimOffset = 0.0f; // milliseconds
     int mCharacterModel = 0;
-    float mGlobalTime = 0.0f;
-    float mTime = 0.0f;
     float mStreamLengthMs = 0.0f;
     float mStreamProgress = 0.0f;
     int mTrackAdvances = 0;
@@ -124,7 +148,8 @@ class BrightloomEngineApp : public kit::app::AppBase {
          mPassFxaa = true, mPassRays = true, mPassShadows = true;
     bool mAoView = false, mDebugView = false, mLightVolume = false;
     bool mHighQuality = true, mPrevHighQuality = true;
-    int mAoMode = 2, mPrevAoMode = 2;
+    int mAoMode = int(AoMode::Sao), mPrevAoMode = int(AoMode::Sao); // the bar's row holds an AoMode
+    AoMode aoMode() const { return AoMode(mAoMode); }
     bool mPrevPassRays = true;
     bool mUniformsOnResize = true;
     int mSaoMaxMipLevel = 5;
@@ -148,8 +173,8 @@ class BrightloomEngineApp : public kit::app::AppBase {
     kit::gl::UboRef mMaterialsUbo;
 
     // Meshes, textures, instance buffers
-    std::array<kit::gl::Texture2dRef, 15> mObjectTextures;
-    std::array<kit::TriMeshRef, 10> mRoomMeshes;
+    ObjectTextures mObjectTextures;
+    std::array<kit::TriMeshRef, kModelCount> mRoomMeshes;
     kit::gl::VboMeshRef mCubeMesh;
     kit::gl::VboRef mInstanceVbo;
     kit::gl::VboRef mExtraInstanceVbo;
@@ -160,7 +185,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
 
     // Batches
     kit::gl::BatchRef mRoomBatch;
-    std::array<kit::gl::BatchRef, 10> mModelBatches;
+    std::array<kit::gl::BatchRef, kModelCount> mModelBatches;
     kit::gl::BatchRef mFieldBatch, mExtraFieldBatch, mExtraFieldShadowBatch, mZeroSphereBatch;
     kit::gl::BatchRef mLightVolumeBatch, mLightShadowBatch, mEmissiveBatch;
     kit::gl::BatchRef mColorRectBatch, mTextureRectBatch, mColorSphereBatch;
@@ -168,7 +193,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
     kit::gl::BatchRef mRayOccludeBatch, mRayScatterBatch, mRayCompositeBatch;
     kit::gl::BatchRef mSaoCszBatch, mHbaoBatch, mHbaoBlurBatch, mSaoBatch, mSaoBlurBatch, mAoCompositeBatch;
     kit::gl::BatchRef mFogBatch, mDofBatch, mDebugBatch, mFxaaBatch;
-    std::array<kit::gl::BatchRef, 15> mSceneShaders;
+    std::array<kit::gl::BatchRef, kSceneShaderCount> mSceneShaders;
     // G-buffer program of the spinning cube (no inverted normals), and the program the passes
     // bind for a character's meshes (attributes at locations 0, 1, 2).
     kit::gl::GlslProgRef mCubeProgram;
@@ -199,6 +224,10 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void drawAmbientOcclusion();
     int drawPostChain(); // returns the attachment that holds the latest image
     void copyKeyframeLight();
+    // The keyframe light and the cube field for the next frame.
+    void prepareNextFrameScene();
+    // Reads the music clock into the show time, the progress and a request for the next track.
+    void readShowClock();
     int drawFinalComposite(int current);
     void drawOutput(int finished);
     void drawOverlay();

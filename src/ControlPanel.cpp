@@ -87,7 +87,7 @@ void BrightloomEngineApp::buildControlPanel() {
     p.addSeparator();
 
     // One group per scene object, built from the kinds and names the live keyframe has now.
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < dataGUI::kUsedObjectCount; ++i) {
         SceneObjectKey& o = k.objects[size_t(i)];
         const std::string name = o.name;
         const Kind kind = o.kind;

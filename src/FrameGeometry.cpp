@@ -11,12 +11,11 @@ namespace {
 
 using Kind = SceneObjectKey::Kind;
 
-// Calls draw for each of objects 0 to 3 that is shown (model above 0), with the object's texture on
+// Calls draw for each used object that is shown (model above 0), with the object's texture on
 // unit 0 while it is drawn.
 template <class Draw>
-void forEachShownObject(const dataGUI& keyframe, const std::array<kit::gl::Texture2dRef, 15>& textures,
-                        Draw&& draw) {
-    for (int i = 0; i < 4; ++i) {
+void forEachShownObject(const dataGUI& keyframe, const ObjectTextures& textures, Draw&& draw) {
+    for (int i = 0; i < dataGUI::kUsedObjectCount; ++i) {
         const SceneObjectKey& o = keyframe.objects[size_t(i)];
         if (o.model <= 0)
             continue;
@@ -26,7 +25,7 @@ void forEachShownObject(const dataGUI& keyframe, const std::array<kit::gl::Textu
 }
 
 // The room-mesh batch of a model number (1 to 10), or none.
-kit::gl::BatchRef modelBatch(const std::array<kit::gl::BatchRef, 10>& batches, int model) {
+kit::gl::BatchRef modelBatch(const std::array<kit::gl::BatchRef, kModelCount>& batches, int model) {
     return model >= 1 && model <= int(batches.size()) ? batches[size_t(model - 1)] : nullptr;
 }
 

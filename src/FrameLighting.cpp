@@ -149,7 +149,7 @@ void BrightloomEngineApp::drawLightShafts() {
 }
 
 void BrightloomEngineApp::drawAmbientOcclusion() {
-    if (mAoMode == 2 && mFboCsz) {
+    if (aoMode() == AoMode::Sao && mFboCsz) {
         FullScreenPass pass(mFboCsz);
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
         kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
@@ -164,12 +164,12 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
     kit::gl::ScopedFramebuffer bindTarget(mFboAo);
     kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboAo->getSize());
     kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
-    if (mAoMode == 0)
+    if (aoMode() == AoMode::None)
         return;
     FullScreenPass pass(mFboAo);
     kit::gl::enableDepthRead();
     kit::gl::ScopedBlend blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (mAoMode == 1) {
+    if (aoMode() == AoMode::Hbao) {
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
         if (mHbaoBatch) {
             mHbaoBatch->getGlslProg()->uniform("uProjMatrixInverse", mProjMatrixInverse);
@@ -194,7 +194,7 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
             kit::gl::ScopedTextureBind source(mAoTextures[1], 0);
             pass.draw(mHbaoBlurBatch);
         }
-    } else if (mAoMode == 2 && mFboCsz) {
+    } else if (aoMode() == AoMode::Sao && mFboCsz) {
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
         const glm::mat4 p = mCamera.getProjectionMatrix();
         const float w = float(mFboAccum->getWidth());

@@ -44,7 +44,7 @@ GLenum attachmentPointOf(const kit::gl::Fbo& fbo, const kit::gl::Texture2dRef& t
 }
 
 int sceneIndex(int type) {
-    return std::clamp(type, 0, 14);
+    return std::clamp(type, 0, int(kSceneShaderCount) - 1);
 }
 
 } // namespace
@@ -60,12 +60,7 @@ void BrightloomEngineApp::draw() {
         drawLightShafts();
     drawAmbientOcclusion();
     const int current = drawPostChain();
-    copyKeyframeLight();
-    for (int i = 0; i < 4; ++i) {
-        const SceneObjectKey& o = mCurrentKeyframe.objects[size_t(i)];
-        if (o.kind == Kind::CubeField && o.model > 0)
-            updateInstanceTransforms(mGlobalTime, i);
-    }
+    prepareNextFrameScene();
     const int finished = drawFinalComposite(current);
 
     // The output's viewport, matrices and texture stay in force to the end of the frame.
@@ -75,20 +70,40 @@ void BrightloomEngineApp::draw() {
     kit::gl::ScopedTextureBind image(mAccumTextures[size_t(finished)], 0);
     drawOutput(finished);
 
+    readShowClock();
+    drawOverlay();
+    // The scene shaders' time uniform takes the show time the next frame plays.
+    setUniforms();
+}
+
+void BrightloomEngineApp::prepareNextFrameScene() {
+    copyKeyframeLight();
+    for (int i = 0; i < dataGUI::kUsedObjectCount; ++i) {
+        const SceneObjectKey& o = mCurrentKeyframe.objects[size_t(i)];
+        if (o.kind == Kind::CubeField && o.model > 0)
+            updateInstanceTransforms(mGlobalTime, i);
+    }
+}
+
+void BrightloomEngineApp::readShowClock() {
     // The length is read before the position: argument order would leave it to the compiler.
     const int lengthMs = FSOUND_Stream_GetLengthMs(mStream);
     const int positionMs = FSOUND_Stream_GetTime(mStream);
-    advanceShowClock(lengthMs, positionMs, mStreamLengthMs, mStreamProgress, mTime, mNextScene,
-                     mTrackAdvances);
-    drawOverlay();
-    setUniforms();
+    const ShowClockReading clock = advanceShowClock(lengthMs, positionMs, mNextScene, mTrackAdvances);
+    mStreamLengthMs = clock.streamLengthMs;
+    mStreamProgress = clock.streamProgress;
+    mTime = clock.time;
+    if (clock.requestsNextTrack) {
+        mNextScene = true;
+        ++mTrackAdvances;
+    }
 }
 
 int BrightloomEngineApp::drawPostChain() {
     FullScreenPass pass(mFboAccum);
     int current = 1;
     kit::gl::drawBuffer(attachment(1));
-    if (mAoMode != 0) {
+    if (aoMode() != AoMode::None) {
         kit::gl::ScopedTextureBind lit(mAccumTextures[0], 0);
         kit::gl::ScopedTextureBind ao(mAoTextures[0], 1);
         pass.draw(mAoCompositeBatch);
@@ -133,7 +148,7 @@ int BrightloomEngineApp::drawPostChain() {
         }
         kit::gl::drawBuffer(attachment(freeIndex()));
         int cloudTexture = int(k.cloudParam);
-        if (cloudTexture < 0 || cloudTexture > 13)
+        if (cloudTexture < 0 || cloudTexture > int(kImageCount))
             cloudTexture = 0;
         kit::gl::ScopedTextureBind image(mAccumTextures[size_t(current)], 0);
         OptionalTextureBind texture(mObjectTextures, k.texture, 1);

@@ -41,7 +41,7 @@ class FullScreenPass {
 // texture binds nothing.
 class OptionalTextureBind {
   public:
-    OptionalTextureBind(const std::array<kit::gl::Texture2dRef, 15>& textures, int index, GLuint unit) {
+    OptionalTextureBind(const ObjectTextures& textures, int index, GLuint unit) {
         if (index >= 0 && index < int(textures.size()) && textures[size_t(index)])
             mBind.emplace(textures[size_t(index)], unit);
     }

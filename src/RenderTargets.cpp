@@ -42,7 +42,7 @@ void BrightloomEngineApp::resize() {
         return;
 
     mCamera.setAspectRatio(getWindowAspectRatio());
-    mCamera.setFov(mAoMode != 0 ? 70.0f : 60.0f);
+    mCamera.setFov(aoMode() != AoMode::None ? 70.0f : 60.0f);
 
     glm::ivec2 base = windowPixels;
     if (!mHighQuality)
@@ -81,7 +81,7 @@ void BrightloomEngineApp::resize() {
     }
 
     // Ambient occlusion
-    if (mAoMode != 0) {
+    if (aoMode() != AoMode::None) {
         const glm::ivec2 halfPadded = mFboGBuffer->getSize() / 2;
         Fbo::Format format;
         format.depthBuffer(false);
@@ -91,7 +91,7 @@ void BrightloomEngineApp::resize() {
             format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mAoTextures[size_t(i)]);
         }
         mFboAo = clearedTarget(Fbo::create(halfPadded.x, halfPadded.y, format));
-        if (mAoMode == 2) {
+        if (aoMode() == AoMode::Sao) {
             Fbo::Format cszFormat;
             cszFormat.depthBuffer(false).colorTexture(TexFormat()
                                                           .internalFormat(GL_R32F)

@@ -4,14 +4,20 @@
 // the life of the program, and not while a request is pending).
 constexpr int kMaxAutomaticTrackAdvances = 2;
 
-inline void advanceShowClock(int lengthMs, int positionMs, float& streamLengthMs, float& streamProgress,
-                             float& time, bool& nextScene, int& trackAdvances) {
-    streamLengthMs = float(lengthMs);
+struct ShowClockReading {
+    float streamLengthMs = 0.0f;
+    float streamProgress = 0.0f; // position over length, 0 without a length
+    float time = 0.0f;           // seconds
+    bool requestsNextTrack = false;
+};
+
+inline ShowClockReading advanceShowClock(int lengthMs, int positionMs, bool nextScenePending, int trackAdvances) {
+    ShowClockReading r;
+    r.streamLengthMs = float(lengthMs);
     const float position = float(positionMs);
-    streamProgress = streamLengthMs > 0.0f ? position / streamLengthMs : 0.0f;
-    time = position / 1000.0f;
-    if (streamProgress >= 1.0f && !nextScene && trackAdvances < kMaxAutomaticTrackAdvances) {
-        nextScene = true;
-        ++trackAdvances;
-    }
+    r.streamProgress = r.streamLengthMs > 0.0f ? position / r.streamLengthMs : 0.0f;
+    r.time = position / 1000.0f;
+    r.requestsNextTrack =
+        r.streamProgress >= 1.0f && !nextScenePending && trackAdvances < kMaxAutomaticTrackAdvances;
+    return r;
 }

@@ -29,6 +29,11 @@ void BrightloomEngineApp::saveTimeline() {
 }
 
 void BrightloomEngineApp::syncKeyframeToMusic() {
-    bl::syncKeyframeToMusic(FSOUND_Stream_GetTime(mStream), mKeyframes, scene.keyframeCount, mKeyframeIndex,
-                            mSegmentProgress, mCurrentKeyframe);
+    const bl::KeyframeSync sync = bl::syncKeyframeToMusic(FSOUND_Stream_GetTime(mStream), mKeyframes,
+                                                          scene.keyframeCount);
+    mKeyframeIndex = sync.keyframeIndex;
+    if (sync.inSegment) {
+        mSegmentProgress = sync.segmentProgress;
+        mCurrentKeyframe = sync.current;
+    }
 }

@@ -1,5 +1,6 @@
 #include "kit/app/App.h"
 
+#include <algorithm>
 #include <cxxabi.h>
 #include <map>
 #include <unistd.h>
@@ -89,6 +90,8 @@ AppBase::AppBase() {
         SDL_SetWindowFullscreen(mWindow->sdlWindow(),
                                 sdlFullScreenFlag(launch.settings.getFullScreenOptions()));
     mStartCounter = SDL_GetPerformanceCounter();
+    if (launch.settings.isFrameRateEnabled() && launch.settings.getFrameRate() > 0.0f)
+        mFramePeriod = 1.0 / double(launch.settings.getFrameRate());
     mLastSize = getWindowSize();
     sInstance = this;
     resetWindowMatrices(mWindow->sizeInPixels());
@@ -254,7 +257,19 @@ bool AppBase::privateFrame() {
         return false;
     privateUpdate();
     privateDraw();
+    paceFrame();
     return !mQuitRequested;
+}
+
+void AppBase::paceFrame() {
+    if (mFramePeriod <= 0.0)
+        return;
+    double now = getElapsedSeconds();
+    if (mNextFrameAt > now) {
+        SDL_Delay(Uint32((mNextFrameAt - now) * 1000.0));
+        now = getElapsedSeconds();
+    }
+    mNextFrameAt = std::max(mNextFrameAt, now) + mFramePeriod;
 }
 
 glm::ivec2 toPixels(glm::ivec2 points) {

@@ -69,6 +69,8 @@ class Settings {
         mFullScreen = fullScreen;
         mFullScreenOptions = options;
     }
+    // The frame loop is held to at most this many frames a second, unless disabled.
+    void setFrameRate(float framesPerSecond) { mFrameRate = framesPerSecond; }
     void disableFrameRate() { mFrameRateEnabled = false; }
     void setShouldQuit(bool quit = true) { mShouldQuit = quit; }
 
@@ -77,6 +79,7 @@ class Settings {
     bool isFullScreen() const { return mFullScreen; }
     const FullScreenOptions& getFullScreenOptions() const { return mFullScreenOptions; }
     bool isFrameRateEnabled() const { return mFrameRateEnabled; }
+    float getFrameRate() const { return mFrameRate; }
     bool getShouldQuit() const { return mShouldQuit; }
 
   private:
@@ -85,6 +88,7 @@ class Settings {
     bool mFullScreen = false;
     FullScreenOptions mFullScreenOptions;
     bool mFrameRateEnabled = true;
+    float mFrameRate = 60.0f;
     bool mShouldQuit = false;
 };
 
@@ -154,6 +158,8 @@ class AppBase {
     void privateUpdate();
     void privateDraw();
     void privateResize();
+    // Waits out what is left of the frame period, when the frame rate is capped.
+    void paceFrame();
 
   private:
     std::unique_ptr<GlWindow> mWindow;
@@ -167,6 +173,8 @@ class AppBase {
     double mFpsWindowStart = 0.0;
     uint32_t mFpsWindowFrames = 0;
     uint64_t mStartCounter = 0;
+    double mFramePeriod = 0.0; // seconds; 0 runs frames as fast as they come
+    double mNextFrameAt = 0.0;
     glm::ivec2 mLastSize{0, 0};
     static AppBase* sInstance;
 };

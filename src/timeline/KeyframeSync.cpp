@@ -5,8 +5,8 @@
 
 namespace bl {
 
-void syncKeyframeToMusic(int positionMs, const std::vector<dataGUI>& keyframes, int keyframeCount,
-                         int& keyframeIndex, float& segmentProgress, dataGUI& current) {
+KeyframeSync syncKeyframeToMusic(int positionMs, const std::vector<dataGUI>& keyframes, int keyframeCount) {
+    KeyframeSync r;
     const float t = static_cast<float>(positionMs);
     const int n = std::min(keyframeCount, static_cast<int>(keyframes.size()));
 
@@ -17,10 +17,12 @@ void syncKeyframeToMusic(int positionMs, const std::vector<dataGUI>& keyframes, 
             break;
         }
     }
-    keyframeIndex = std::max(std::min(candidate, n - 1), 0);
+    const int keyframeIndex = r.keyframeIndex = std::max(std::min(candidate, n - 1), 0);
 
     if (keyframeIndex >= n - 1)
-        return;
+        return r;
+    r.inSegment = true;
+    float& segmentProgress = r.segmentProgress;
 
     const dataGUI& k0 = keyframes[keyframeIndex];
     const dataGUI& k1 = keyframes[keyframeIndex + 1];
@@ -28,15 +30,16 @@ void syncKeyframeToMusic(int positionMs, const std::vector<dataGUI>& keyframes, 
 
     const float span = std::fabs(k0.startTime - k1.startTime);
     if (span == 0.0f) {
-        current = k0;
-        return;
+        r.current = k0;
+        return r;
     }
     segmentProgress = segmentProgress / span / 1000.0f;
     if (segmentProgress > 1.0f)
         segmentProgress = 1.0f;
     if (segmentProgress < 0.0f)
         segmentProgress = 0.0f;
-    current = interpolateKeyframes(k0, k1, segmentProgress);
+    r.current = interpolateKeyframes(k0, k1, segmentProgress);
+    return r;
 }
 
 } // namespace bl

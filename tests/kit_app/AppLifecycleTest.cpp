@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -120,6 +122,21 @@ TEST(AppSettings, QuitRequestedBySettingsCreatesNoApplication) {
         kit::app::RendererGl(), [](kit::app::Settings* s) { s->setShouldQuit(true); }, hiddenWindow());
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(gCalls.empty());
+}
+
+TEST(AppSettings, AnEnabledFrameRateHoldsTheLoopToItsPeriod) {
+    gCalls.clear();
+    gQuitInConstructor = false;
+    gThrowInSetup = false;
+    gQuitAfterFrames = 5;
+    const auto start = std::chrono::steady_clock::now();
+    const int exitCode = kit::app::runApp<RecordingApp>(
+        kit::app::RendererGl(), [](kit::app::Settings* s) { s->setFrameRate(20.0f); }, hiddenWindow());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "draw"), 5);
+    // Five frames at 20 a second: four whole periods between the first and the last.
+    EXPECT_GE(seconds, 4 * 0.05 - 0.005);
 }
 
 TEST(AppRunner, DispatchesInjectedEventsAndCountsFrames) {

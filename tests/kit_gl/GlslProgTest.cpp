@@ -103,6 +103,20 @@ TEST_F(GlslProgTest, CompileFailureThrowsCompileExcWithTheDriversLog) {
     }
 }
 
+TEST_F(GlslProgTest, ABuildErrorNamesTheProgramsLabel) {
+    const std::string broken = "out vec4 oColor;\nvoid main() { oColor = vec4(1.0) +; }\n";
+    try {
+        gl::GlslProg::create(gl::GlslProg::Format()
+                                 .vertex(kitgltest::passThroughVertex())
+                                 .fragment(broken)
+                                 .label("pass_through.vert + broken.frag"));
+        FAIL() << "no exception";
+    } catch (const gl::GlslProgCompileExc& e) {
+        EXPECT_NE(std::string(e.what()).find("FRAGMENT"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("(pass_through.vert + broken.frag)"), std::string::npos) << e.what();
+    }
+}
+
 TEST_F(GlslProgTest, LinkFailureThrowsLinkExcWithTheDriversLog) {
     // Both stages compile, but declare one uniform with two types.
     const std::string vertex = "uniform vec3 uClash;\nin vec4 ciPosition;\n"

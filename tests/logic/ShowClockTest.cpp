@@ -9,7 +9,14 @@ struct Clock {
     bool next = false;
     int advances = 0;
     void advance(int length, int position) {
-        advanceShowClock(length, position, lengthMs, progress, time, next, advances);
+        const ShowClockReading r = advanceShowClock(length, position, next, advances);
+        lengthMs = r.streamLengthMs;
+        progress = r.streamProgress;
+        time = r.time;
+        if (r.requestsNextTrack) {
+            next = true;
+            ++advances;
+        }
     }
 };
 

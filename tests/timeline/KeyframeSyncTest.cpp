@@ -42,6 +42,17 @@ std::ostream& operator<<(std::ostream& os, const SyncCase& c) {
     return os << c.name;
 }
 
+// Applies a synchronisation to the caller's index, progress and live keyframe, as the show does.
+void sync(int positionMs, const std::vector<dataGUI>& keyframes, int count, int& index, float& progress,
+          dataGUI& current) {
+    const bl::KeyframeSync r = bl::syncKeyframeToMusic(positionMs, keyframes, count);
+    index = r.keyframeIndex;
+    if (r.inSegment) {
+        progress = r.segmentProgress;
+        current = r.current;
+    }
+}
+
 class Sync : public ::testing::TestWithParam<SyncCase> {};
 
 TEST_P(Sync, FindsTheSegmentAndSetsTheLiveKeyframe) {
@@ -57,7 +68,7 @@ TEST_P(Sync, FindsTheSegmentAndSetsTheLiveKeyframe) {
     int index = 99;
     float progress = oldProgress;
     dataGUI current = sentinel;
-    bl::syncKeyframeToMusic(c.positionMs, keyframes, count, index, progress, current);
+    sync(c.positionMs, keyframes, count, index, progress, current);
 
     EXPECT_EQ(index, c.index);
     switch (c.live) {
@@ -109,9 +120,9 @@ TEST(Sync, PastTheLastStartKeepsWhatTheLastSegmentLeft) {
     int index = 0;
     float progress = 0.0f;
     dataGUI current;
-    bl::syncKeyframeToMusic(7500, keyframes, 2, index, progress, current);
+    sync(7500, keyframes, 2, index, progress, current);
     const dataGUI left = current;
-    bl::syncKeyframeToMusic(12000, keyframes, 2, index, progress, current);
+    sync(12000, keyframes, 2, index, progress, current);
     EXPECT_EQ(index, 1);
     EXPECT_EQ(progress, 0.75f);
     EXPECT_TRUE(bltest::sameKeyframe(current, left));
