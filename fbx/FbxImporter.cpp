@@ -187,6 +187,7 @@ class Builder {
         resolveChannels();
         readTakes(root.find("Takes"));
         selectStack(root.find("Documents"));
+        checkTransforms();
     }
 
   private:
@@ -236,7 +237,8 @@ class Builder {
             return;
         // Names and types are looked at in place; a string is made only for a new property.
         auto text = [](const FbxValue& v) {
-            std::string_view s = v.type == 'S' || v.type == 'R' || v.type == 'N' ? v.view() : std::string_view();
+            std::string_view s =
+                v.type == 'S' || v.type == 'R' || v.type == 'N' ? v.view() : std::string_view();
             return s.substr(0, s.find('\0'));
         };
         const std::string_view name = text(p.values[0]);
@@ -844,6 +846,19 @@ class Builder {
                             FbxVector4(p.normals[3 * i], p.normals[3 * i + 1], p.normals[3 * i + 2], 0);
                 }
             }
+        }
+    }
+
+    // Numbers that are not finite (1.#IND, 1.#INF, or an overflow) make a node's transform useless.
+    void checkTransforms() {
+        for (int i = 0; i < mScene->GetNodeCount(); ++i) {
+            FbxNode* node = mScene->GetNode(i);
+            const FbxAMatrix g = node->EvaluateGlobalTransform(FbxTime(0));
+            for (int c = 0; c < 4; ++c)
+                for (int r = 0; r < 4; ++r)
+                    if (!std::isfinite(g[c][r]))
+                        fail("node '" + std::string(node->GetName()) +
+                             "' has a transform that is not finite");
         }
     }
 
