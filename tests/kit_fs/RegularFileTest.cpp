@@ -1,3 +1,4 @@
+#include "tests/support/TempFolder.h"
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,19 +20,12 @@ namespace fs = std::filesystem;
 
 class RegularFile : public ::testing::Test {
   protected:
-    RegularFile() {
-        std::string pattern = (fs::temp_directory_path() / "bl-fs-XXXXXX").string();
-        dir = ::mkdtemp(pattern.data());
-    }
-    ~RegularFile() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
+    std::string file(const std::string& name) const { return folder.file(name); }
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(file(name), std::ios::binary) << bytes;
     }
-    std::string dir;
+    bltest::TempFolder folder;
+    const std::string dir = folder.path();
 };
 
 TEST_F(RegularFile, ReadsTheWholeFileOrItsHead) {

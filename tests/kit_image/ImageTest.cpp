@@ -1,3 +1,4 @@
+#include "tests/support/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -20,12 +21,6 @@ using kit::ImageIoExc;
 
 class ImageFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        mDir = fs::temp_directory_path() / ("kit_image_test_" + std::to_string(::getpid()));
-        fs::create_directories(mDir);
-    }
-    void TearDown() override { fs::remove_all(mDir); }
-
     // A picture with distinct smooth ramps per channel (JPEG keeps them close).
     static Image ramp(int w, int h, int channels) {
         Image img;
@@ -46,7 +41,8 @@ class ImageFiles : public ::testing::Test {
         return kit::loadFile(path)->text();
     }
 
-    fs::path mDir;
+    bltest::TempFolder mFolder;
+    const fs::path mDir{mFolder.path()};
 };
 
 TEST_F(ImageFiles, FormatComesFromTheDataNotTheLabel) {

@@ -1,5 +1,6 @@
 #pragma once
 // Small Ogg Vorbis files written into a fresh temporary folder for the sound tests.
+#include "tests/support/TempFolder.h"
 #include "tools/music/OggEncoder.h"
 
 #include <cmath>
@@ -39,24 +40,12 @@ inline std::string oggBytes(double seconds, int channels, int rate, double hz, f
     return music::encodeOggVorbis(samples.data(), frames, channels, rate, 0.3f);
 }
 
-class TempDir {
+class TempDir : public bltest::TempFolder {
   public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bl-sound-XXXXXX").string();
-        mPath = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(mPath, ec);
-    }
-    std::string file(const std::string& name) const { return (mPath / name).string(); }
     std::string write(const std::string& name, const std::string& bytes) const {
         music::writeFile(file(name), bytes);
         return file(name);
     }
-
-  private:
-    std::filesystem::path mPath;
 };
 
 } // namespace soundtest

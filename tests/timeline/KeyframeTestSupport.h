@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/TempFolder.h"
 #include <string>
 #include <vector>
 
@@ -21,18 +22,6 @@ bl::dataGUI fixtureKeyframe();
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& text);
 
-// A fresh empty folder under the test temp folder, removed with the object.
-class TempDir {
-  public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return mPath; }
-    std::string file(const std::string& name) const { return mPath + "/" + name; }
-
-  private:
-    std::string mPath;
-};
+using TempDir = TempFolder;
 
 } // namespace bltest
