@@ -93,10 +93,7 @@ void BrightloomEngineApp::readShowClock() {
     mStreamLengthMs = clock.streamLengthMs;
     mStreamProgress = clock.streamProgress;
     mTime = clock.time;
-    if (clock.requestsNextTrack) {
-        mNextScene = true;
-        ++mTrackAdvances;
-    }
+    clock.applyTrackRequest(mNextScene, mTrackAdvances);
 }
 
 int BrightloomEngineApp::drawPostChain() {

@@ -9,6 +9,14 @@ struct ShowClockReading {
     float streamProgress = 0.0f; // position over length, 0 without a length
     float time = 0.0f;           // seconds
     bool requestsNextTrack = false;
+
+    // Records the request, if the reading makes one, as the pending track change it becomes.
+    void applyTrackRequest(bool& nextScenePending, int& trackAdvances) const {
+        if (!requestsNextTrack)
+            return;
+        nextScenePending = true;
+        ++trackAdvances;
+    }
 };
 
 inline ShowClockReading advanceShowClock(int lengthMs, int positionMs, bool nextScenePending, int trackAdvances) {

@@ -13,10 +13,7 @@ struct Clock {
         lengthMs = r.streamLengthMs;
         progress = r.streamProgress;
         time = r.time;
-        if (r.requestsNextTrack) {
-            next = true;
-            ++advances;
-        }
+        r.applyTrackRequest(next, advances);
     }
 };
 
