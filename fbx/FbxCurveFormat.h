@@ -2,7 +2,7 @@
 // keys hold a bias where other keys hold slopes.
 #pragma once
 
-#include "fbx/FbxScene.h"
+#include "fbx/FbxAnimation.h"
 
 #include <utility>
 
