@@ -8,6 +8,8 @@
 #include "src/FullScreenPass.h"
 #include "src/ShowClock.h"
 
+namespace bl {
+
 namespace {
 
 using Kind = SceneObjectKey::Kind;
@@ -242,3 +244,5 @@ void BrightloomEngineApp::drawOutput(int /*finished*/) {
     if (batch)
         batch->draw();
 }
+
+} // namespace bl

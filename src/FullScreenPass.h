@@ -9,6 +9,8 @@
 #include "kit/gl/Scoped.h"
 #include "kit/gl/Texture.h"
 
+namespace bl {
+
 // A full-screen pass on a target: bound, viewport over the whole target, window matrices for its
 // size with the origin at the top left, depth testing and writes off. `draw` places the unit
 // rectangle of the full-screen batches over the target.
@@ -49,3 +51,5 @@ class OptionalTextureBind {
   private:
     std::optional<kit::gl::ScopedTextureBind> mBind;
 };
+
+} // namespace bl

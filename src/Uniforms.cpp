@@ -1,5 +1,7 @@
 #include "src/BrightloomEngine.h"
 
+namespace bl {
+
 namespace {
 
 glm::vec2 pixelSize(const glm::vec2& size) {
@@ -119,3 +121,5 @@ void BrightloomEngineApp::setUniforms() {
         resolutionOnly(mRayCompositeBatch);
     }
 }
+
+} // namespace bl
