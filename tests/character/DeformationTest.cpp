@@ -282,7 +282,8 @@ TEST_F(Deformation, AnActiveVertexCacheAloneMovesThePoints) {
     EXPECT_EQ(p[0][3], 0.5); // the fourth component is left alone
 
     FbxVector4 beyond[2] = {{9, 9, 9}, {8, 8, 8}};
-    bl::applyPointCache(mesh, fbxtest::seconds(5.0), beyond); // frame 150, past the cache: the last pose holds
+    // frame 150, past the cache: the last pose holds
+    bl::applyPointCache(mesh, fbxtest::seconds(5.0), beyond);
     expectNear(beyond[0], FbxVector4(1, 2, 3), "past the cache, point 0");
     expectNear(beyond[1], FbxVector4(4, 5, 6), "past the cache, point 1");
 
