@@ -69,7 +69,8 @@ void BrightloomEngineApp::draw() {
     const glm::ivec2 windowPixels = kit::app::toPixels(getWindowSize());
     kit::gl::ScopedViewport viewport(glm::ivec2(0), windowPixels);
     kit::gl::ScopedMatrices matrices;
-    kit::gl::ScopedTextureBind image(mAccumTextures[size_t(finished)], 0);
+    SamplerBind image(mPassFxaa ? SourceSamplers::source : StockTextureSamplers::image,
+                      mAccumTextures[size_t(finished)]);
     drawOutput(finished);
 
     readShowClock();
@@ -103,19 +104,19 @@ int BrightloomEngineApp::drawPostChain() {
     int current = 1;
     kit::gl::drawBuffer(attachment(1));
     if (aoMode() != AoMode::None) {
-        kit::gl::ScopedTextureBind lit(mAccumTextures[0], 0);
-        kit::gl::ScopedTextureBind ao(mAoTextures[0], 1);
+        SamplerBind lit(AoCompositeSamplers::image, mAccumTextures[0]);
+        SamplerBind ao(AoCompositeSamplers::ao, mAoTextures[0]);
         pass.draw(mAoCompositeBatch);
     } else {
-        kit::gl::ScopedTextureBind lit(mAccumTextures[0], 0);
+        SamplerBind lit(StockTextureSamplers::image, mAccumTextures[0]);
         pass.draw(mTextureRectBatch);
     }
     auto freeIndex = [&] { return 1 - current; };
 
     if (mPassFog) {
         kit::gl::drawBuffer(attachment(freeIndex()));
-        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 0);
-        kit::gl::ScopedTextureBind colour(mAccumTextures[size_t(current)], 1);
+        SamplerBind depth(FogSamplers::depth, mFboGBuffer->getDepthTexture());
+        SamplerBind colour(FogSamplers::colour, mAccumTextures[size_t(current)]);
         pass.draw(mFogBatch);
         current = freeIndex();
     }
@@ -125,8 +126,8 @@ int BrightloomEngineApp::drawPostChain() {
             mDofBatch->getGlslProg()->uniform("uFocalDepth", glm::length(mCamera.getEyePoint()));
             mDofBatch->getGlslProg()->uniform("uNear", mNear);
         }
-        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 0);
-        kit::gl::ScopedTextureBind colour(mAccumTextures[size_t(current)], 1);
+        SamplerBind depth(DofSamplers::depth, mFboGBuffer->getDepthTexture());
+        SamplerBind colour(DofSamplers::colour, mAccumTextures[size_t(current)]);
         pass.draw(mDofBatch);
         current = freeIndex();
     }
@@ -138,8 +139,8 @@ int BrightloomEngineApp::drawPostChain() {
             std::swap(mSceneTextures[0], mSceneTextures[1]);
             kit::gl::ScopedFramebuffer scene(mFboScene);
             kit::gl::drawBuffer(attachmentPointOf(*mFboScene, mSceneTextures[0]));
-            kit::gl::ScopedTextureBind previous(mSceneTextures[1], 0);
-            OptionalTextureBind bump(mObjectTextures, k.bump, 4);
+            SamplerBind previous(SceneSamplers::image, mSceneTextures[1]);
+            OptionalSamplerBind bump(SceneSamplers::bump, mObjectTextures, k.bump);
             const auto& batch = mSceneShaders[size_t(sceneIndex(k.type2))];
             if (batch)
                 setSceneInputs(*batch->getGlslProg(), k, mProjectionParams);
@@ -149,12 +150,12 @@ int BrightloomEngineApp::drawPostChain() {
         int cloudTexture = int(k.cloudParam);
         if (cloudTexture < 0 || cloudTexture > int(kImageCount))
             cloudTexture = 0;
-        kit::gl::ScopedTextureBind image(mAccumTextures[size_t(current)], 0);
-        OptionalTextureBind texture(mObjectTextures, k.texture, 1);
-        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 2);
-        OptionalTextureBind bump(mObjectTextures, k.bump, 4);
-        kit::gl::ScopedTextureBind secondary(mSceneTextures[0], 5);
-        OptionalTextureBind cloud(mObjectTextures, cloudTexture, 6);
+        SamplerBind image(SceneSamplers::image, mAccumTextures[size_t(current)]);
+        OptionalSamplerBind texture(SceneSamplers::texture, mObjectTextures, k.texture);
+        SamplerBind depth(SceneSamplers::depth, mFboGBuffer->getDepthTexture());
+        OptionalSamplerBind bump(SceneSamplers::bump, mObjectTextures, k.bump);
+        SamplerBind secondary(SceneSamplers::secondary, mSceneTextures[0]);
+        OptionalSamplerBind cloud(SceneSamplers::cloud, mObjectTextures, cloudTexture);
         const auto& batch = mSceneShaders[size_t(sceneIndex(k.type))];
         if (batch)
             setSceneInputs(*batch->getGlslProg(), k, mProjectionParams);
@@ -196,22 +197,22 @@ int BrightloomEngineApp::drawFinalComposite(int current) {
     auto freeIndex = [&] { return 1 - current; };
     kit::gl::drawBuffer(attachment(freeIndex()));
     if (mAoView) {
-        kit::gl::ScopedTextureBind ao(mAoTextures[0], 4);
+        SamplerBind ao(DebugSamplers::ao, mAoTextures[0]);
         if (mDebugBatch)
             mDebugBatch->getGlslProg()->uniform("uMode", 11);
         pass.draw(mDebugBatch);
         return freeIndex();
     }
     if (mPassRays && mRaysTextures[1]) {
-        kit::gl::ScopedTextureBind image(mAccumTextures[size_t(current)], 0);
-        kit::gl::ScopedTextureBind rays(mRaysTextures[1], 1);
+        SamplerBind image(RayCompositeSamplers::colour, mAccumTextures[size_t(current)]);
+        SamplerBind rays(RayCompositeSamplers::ray, mRaysTextures[1]);
         pass.draw(mRayCompositeBatch);
         current = freeIndex();
         kit::gl::drawBuffer(attachment(freeIndex()));
     }
     {
-        kit::gl::ScopedTextureBind image(mAccumTextures[size_t(current)], 0);
-        kit::gl::ScopedTextureBind bloom(mPassBloom ? mBloomTextures[2] : mBloomTextures[0], 1);
+        SamplerBind image(BloomCompositeSamplers::colour, mAccumTextures[size_t(current)]);
+        SamplerBind bloom(BloomCompositeSamplers::bloom, mPassBloom ? mBloomTextures[2] : mBloomTextures[0]);
         if (mBloomCompositeBatch)
             mBloomCompositeBatch->getGlslProg()->uniform("kAttenuation", mCurrentKeyframe.bloomAttenuation);
         pass.draw(mBloomCompositeBatch);
