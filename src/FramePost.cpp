@@ -8,6 +8,8 @@
 #include "src/FullScreenPass.h"
 #include "src/ShowClock.h"
 
+namespace bl {
+
 namespace {
 
 using Kind = SceneObjectKey::Kind;
@@ -243,3 +245,5 @@ void BrightloomEngineApp::drawOutput(int /*finished*/) {
     if (batch)
         batch->draw();
 }
+
+} // namespace bl
