@@ -1,4 +1,5 @@
 // Writes a scene as binary FBX 7.4.
+#include "fbx/FbxCurveFormat.h"
 #include "fbx/FbxIO.h"
 #include "fbx/FbxRecord.h"
 
@@ -52,23 +53,6 @@ bool isOneOf(const std::string& s, std::initializer_list<const char*> list) {
         if (s == l)
             return true;
     return false;
-}
-
-// The letter a file names a curve's extrapolation by.
-char extrapolationLetter(FbxAnimCurve::EExtrapolationType type) {
-    switch (type) {
-    case FbxAnimCurve::eRepetition:
-        return 'R';
-    case FbxAnimCurve::eRelativeRepetition:
-        return 'A';
-    case FbxAnimCurve::eMirrorRepetition:
-        return 'M';
-    case FbxAnimCurve::eKeepSlope:
-        return 'K';
-    case FbxAnimCurve::eConstant:
-        break;
-    }
-    return 'C';
 }
 
 class Writer {
@@ -632,9 +616,7 @@ class Writer {
     // slopes, so it is written with user tangents (broken where its two slopes differ), which keep them.
     static int storedFlags(const FbxAnimCurveKey& k, float leftSlope) {
         using Def = FbxAnimCurveDef;
-        const bool automatic = (k.flags & Def::eInterpolationCubic) && (k.flags & Def::eTangentAuto) &&
-                               !(k.flags & (Def::eTangentUser | Def::eTangentTCB));
-        if (!automatic)
+        if (!hasComputedTangents(k.flags))
             return k.flags;
         const int user = (k.flags & ~Def::eTangentAuto) | Def::eTangentUser;
         return leftSlope == k.data[0] ? user : user | Def::eTangentGenericBreak;
@@ -647,7 +629,7 @@ class Writer {
             return;
         w.begin(record);
         w.begin("Type");
-        w.c(extrapolationLetter(type));
+        w.c(letterOfExtrapolation(type));
         w.end();
         i32Record("Repetition", count < 0 ? -1 : count);
         w.end();

@@ -1,4 +1,5 @@
 // Animation curves, takes and the active animation stack.
+#include "fbx/FbxCurveFormat.h"
 #include "fbx/FbxSceneBuilder.h"
 
 #include <algorithm>
@@ -17,10 +18,6 @@ namespace {
 // key j - 1 (its next-left slot), where the file also keeps key j's left bias.
 void solveAutoTangents(std::vector<FbxAnimCurveKey>& keys) {
     using Def = FbxAnimCurveDef;
-    auto isAuto = [](int f) {
-        return (f & Def::eInterpolationCubic) && (f & Def::eTangentAuto) &&
-               !(f & (Def::eTangentUser | Def::eTangentTCB));
-    };
     auto seconds = [](const FbxAnimCurveKey& k) {
         return static_cast<double>(k.time.Get()) / FbxTime::kSecond;
     };
@@ -33,7 +30,7 @@ void solveAutoTangents(std::vector<FbxAnimCurveKey>& keys) {
     const size_t n = keys.size();
     for (size_t j = 0; j < n; ++j) {
         FbxAnimCurveKey& key = keys[j];
-        if (!isAuto(key.flags))
+        if (!hasComputedTangents(key.flags))
             continue;
         const double v = key.value, t = seconds(key);
         double left = 0, right = 0;
@@ -99,11 +96,7 @@ void SceneBuilder::readExtrapolation(const FbxRecord* r, FbxAnimCurve& curve, bo
     const char letter = type->type == 'N' ? static_cast<char>(type->i)
                         : (type->type == 'C' || type->type == 'S') && type->size > 0 ? type->data[0]
                                                                                      : 0;
-    FbxAnimCurve::EExtrapolationType mode = letter == 'R'   ? FbxAnimCurve::eRepetition
-                                            : letter == 'A' ? FbxAnimCurve::eRelativeRepetition
-                                            : letter == 'M' ? FbxAnimCurve::eMirrorRepetition
-                                            : letter == 'K' ? FbxAnimCurve::eKeepSlope
-                                                            : FbxAnimCurve::eConstant;
+    const FbxAnimCurve::EExtrapolationType mode = extrapolationOfLetter(letter);
     const FbxValue* count = r->find("Repetition") ? r->find("Repetition")->value(0) : nullptr;
     const int64_t n = count && count->isNumber() ? count->asInt() : -1;
     const int repetitions = n < 0 || n > std::numeric_limits<int>::max() ? -1 : static_cast<int>(n);

@@ -6,6 +6,23 @@
 
 namespace fbx::reader {
 
+// A new object, and the class whose property template it takes when not the reader's own.
+struct MadeObject {
+    FbxObject* object;
+    const char* templateClass = nullptr;
+};
+
+// How the objects of a family (and record type) are made and read.
+struct ObjectReader {
+    std::string_view family;
+    std::string_view type; // the record's third value; empty for any
+    MadeObject (*make)(FbxObject* scene, const char* name, const std::string& type, const FbxRecord& r);
+    // The class of the definitions' property template; "" takes the family's first template.
+    const char* templateClass;
+    // After the properties; none when the properties are all there is.
+    void (*read)(SceneBuilder& builder, FbxObject& object, const FbxRecord& r, const FbxRecord* defaults);
+};
+
 namespace {
 
 FbxNodeAttribute::EType attributeTypeOf(const std::string& s) {
@@ -19,127 +36,136 @@ FbxNodeAttribute::EType attributeTypeOf(const std::string& s) {
     return FbxNodeAttribute::eUnknown;
 }
 
+// The name without its class: binary files append "\0\1Class", text files prefix "Class::".
+std::string objectName(const std::string& fullName, bool binary) {
+    if (binary) {
+        size_t sep = fullName.find(std::string("\0\1", 2));
+        if (sep != std::string::npos)
+            return fullName.substr(0, sep);
+    } else {
+        size_t sep = fullName.find("::");
+        if (sep != std::string::npos)
+            return fullName.substr(sep + 2);
+    }
+    return fullName;
+}
+
+template <class T>
+MadeObject makeAs(FbxObject* scene, const char* name, const std::string&, const FbxRecord&) {
+    return {T::Create(scene, name)};
+}
+
+template <class T, void (SceneBuilder::*Read)(T&, const FbxRecord&)>
+void readAs(SceneBuilder& builder, FbxObject& object, const FbxRecord& r, const FbxRecord*) {
+    (builder.*Read)(static_cast<T&>(object), r);
+}
+
+MadeObject makeSkeleton(FbxObject* scene, const char* name, const std::string& type, const FbxRecord&) {
+    auto* s = FbxSkeleton::Create(scene, name);
+    s->SetSkeletonType(type == "LimbNode" ? FbxSkeleton::eLimbNode
+                       : type == "Root"   ? FbxSkeleton::eRoot
+                       : type == "Limb"   ? FbxSkeleton::eLimb
+                                          : FbxSkeleton::eEffector);
+    return {s};
+}
+
+// Attributes this layer keeps only as properties (cameras, lights, ...).
+MadeObject makeAttribute(FbxObject* scene, const char* name, const std::string& type, const FbxRecord&) {
+    auto* a = FbxNodeAttribute::Create(scene, name);
+    a->mTypeName = type;
+    a->mType = attributeTypeOf(type);
+    return {a, type == "Camera" ? "FbxCamera" : type == "Light" ? "FbxLight" : ""};
+}
+
+MadeObject makeMaterial(FbxObject* scene, const char* name, const std::string&, const FbxRecord& r) {
+    std::string model = str(r.find("ShadingModel"));
+    for (char& c : model)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (model == "lambert")
+        return {FbxSurfaceLambert::Create(scene, name), "FbxSurfaceLambert"};
+    return {FbxSurfacePhong::Create(scene, name), "FbxSurfacePhong"};
+}
+
+// Property names this reader's own writer once used.
+void adoptOldCacheNames(SceneBuilder&, FbxObject& object, const FbxRecord&, const FbxRecord*) {
+    auto& cache = static_cast<FbxCache&>(object);
+    for (auto [old, now] : {std::pair<const char*, FbxPropertyT<FbxString>*>{"CacheFile", &cache.CacheFile},
+                            {"CacheFileAbsolutePath", &cache.CacheFileAbsolutePath}}) {
+        FbxProperty legacy = cache.FindProperty(old);
+        if (legacy.IsValid() && now->Get().IsEmpty())
+            now->Set(legacy.Get<FbxString>());
+    }
+}
+
+void adoptOldChannelName(SceneBuilder&, FbxObject& object, const FbxRecord&, const FbxRecord*) {
+    auto& vc = static_cast<FbxVertexCacheDeformer&>(object);
+    FbxProperty legacy = vc.FindProperty("Channel");
+    if (legacy.IsValid() && vc.Channel.Get().IsEmpty())
+        vc.Channel.Set(legacy.Get<FbxString>());
+}
+
 } // namespace
+
+const ObjectReader* SceneBuilder::readerFor(std::string_view family, std::string_view type) {
+    static const ObjectReader kReaders[] = {
+        {"Model", "", makeAs<FbxNode>, "FbxNode",
+         // A file that never mentions RotationActive was written by a tool that always applies the
+         // rotation order and pre/post rotation.
+         [](SceneBuilder&, FbxObject& o, const FbxRecord& r, const FbxRecord* defaults) {
+             if (!mentions(r.find("Properties70"), "RotationActive") && !mentions(defaults, "RotationActive"))
+                 static_cast<FbxNode&>(o).RotationActive.Set(true);
+         }},
+        {"NodeAttribute", "LimbNode", makeSkeleton, "FbxSkeleton", nullptr},
+        {"NodeAttribute", "Root", makeSkeleton, "FbxSkeleton", nullptr},
+        {"NodeAttribute", "Limb", makeSkeleton, "FbxSkeleton", nullptr},
+        {"NodeAttribute", "Effector", makeSkeleton, "FbxSkeleton", nullptr},
+        {"NodeAttribute", "Null", makeAs<FbxNull>, "FbxNull", nullptr},
+        {"NodeAttribute", "", makeAttribute, "", nullptr},
+        {"Geometry", "Mesh", makeAs<FbxMesh>, "FbxMesh", readAs<FbxMesh, &SceneBuilder::readMesh>},
+        {"Geometry", "Shape", makeAs<FbxShape>, "FbxShape", readAs<FbxShape, &SceneBuilder::readShape>},
+        {"Material", "", makeMaterial, "", nullptr},
+        {"Texture", "", makeAs<FbxFileTexture>, "FbxFileTexture",
+         readAs<FbxFileTexture, &SceneBuilder::readTexture>},
+        {"Deformer", "Skin", makeAs<FbxSkin>, "", readAs<FbxSkin, &SceneBuilder::readSkin>},
+        {"Deformer", "Cluster", makeAs<FbxCluster>, "", readAs<FbxCluster, &SceneBuilder::readCluster>},
+        {"Deformer", "BlendShape", makeAs<FbxBlendShape>, "", nullptr},
+        {"Deformer", "BlendShapeChannel", makeAs<FbxBlendShapeChannel>, "",
+         readAs<FbxBlendShapeChannel, &SceneBuilder::readChannel>},
+        {"Deformer", "VertexCacheDeformer", makeAs<FbxVertexCacheDeformer>, "", adoptOldChannelName},
+        {"Cache", "", makeAs<FbxCache>, "", adoptOldCacheNames},
+        {"AnimationStack", "", makeAs<FbxAnimStack>, "FbxAnimStack", nullptr},
+        {"AnimationLayer", "", makeAs<FbxAnimLayer>, "FbxAnimLayer", nullptr},
+        {"AnimationCurveNode", "", makeAs<FbxAnimCurveNode>, "FbxAnimCurveNode", nullptr},
+        {"AnimationCurve", "", makeAs<FbxAnimCurve>, "", readAs<FbxAnimCurve, &SceneBuilder::readCurve>},
+    };
+    for (const ObjectReader& reader : kReaders)
+        if (reader.family == family && (reader.type.empty() || reader.type == type))
+            return &reader;
+    return nullptr;
+}
 
 void SceneBuilder::readObject(const FbxRecord& r) {
     if (r.values.size() < 2)
         return;
     const int64_t id = r.values[0].asInt();
-    std::string fullName = r.values[1].asString();
-    std::string name = fullName;
-    if (mTree.binary) {
-        size_t sep = fullName.find(std::string("\0\1", 2));
-        if (sep != std::string::npos)
-            name = fullName.substr(0, sep);
-    } else {
-        size_t sep = fullName.find("::");
-        if (sep != std::string::npos)
-            name = fullName.substr(sep + 2);
-    }
-    const std::string sub = str(&r, 2);
+    const std::string name = objectName(r.values[1].asString(), mTree.binary);
+    const std::string type = str(&r, 2);
     const std::string family(r.name);
-    FbxObject* obj = nullptr;
-    const char* cls = "";
-    FbxObject* scene = mScene;
-    const char* n = name.c_str();
-    if (family == "Model") {
-        obj = FbxNode::Create(scene, n), cls = "FbxNode";
-    } else if (family == "NodeAttribute") {
-        if (sub == "LimbNode" || sub == "Root" || sub == "Limb" || sub == "Effector") {
-            auto* s = FbxSkeleton::Create(scene, n);
-            s->SetSkeletonType(sub == "LimbNode" ? FbxSkeleton::eLimbNode
-                               : sub == "Root"   ? FbxSkeleton::eRoot
-                               : sub == "Limb"   ? FbxSkeleton::eLimb
-                                                 : FbxSkeleton::eEffector);
-            obj = s, cls = "FbxSkeleton";
-        } else if (sub == "Null") {
-            obj = FbxNull::Create(scene, n), cls = "FbxNull";
-        } else {
-            auto* a = FbxNodeAttribute::Create(scene, n);
-            a->mTypeName = sub;
-            a->mType = attributeTypeOf(sub);
-            obj = a, cls = sub == "Camera" ? "FbxCamera" : sub == "Light" ? "FbxLight" : "";
-        }
-    } else if (family == "Geometry") {
-        if (sub == "Mesh")
-            obj = FbxMesh::Create(scene, n), cls = "FbxMesh";
-        else if (sub == "Shape")
-            obj = FbxShape::Create(scene, n), cls = "FbxShape";
-    } else if (family == "Material") {
-        std::string model = str(r.find("ShadingModel"));
-        for (char& c : model)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        if (model == "lambert")
-            obj = FbxSurfaceLambert::Create(scene, n), cls = "FbxSurfaceLambert";
-        else
-            obj = FbxSurfacePhong::Create(scene, n), cls = "FbxSurfacePhong";
-    } else if (family == "Texture") {
-        obj = FbxFileTexture::Create(scene, n), cls = "FbxFileTexture";
-    } else if (family == "Deformer") {
-        if (sub == "Skin")
-            obj = FbxSkin::Create(scene, n);
-        else if (sub == "Cluster")
-            obj = FbxCluster::Create(scene, n);
-        else if (sub == "BlendShape")
-            obj = FbxBlendShape::Create(scene, n);
-        else if (sub == "BlendShapeChannel")
-            obj = FbxBlendShapeChannel::Create(scene, n);
-        else if (sub == "VertexCacheDeformer")
-            obj = FbxVertexCacheDeformer::Create(scene, n);
-    } else if (family == "Cache") {
-        obj = FbxCache::Create(scene, n);
-    } else if (family == "AnimationStack") {
-        obj = FbxAnimStack::Create(scene, n), cls = "FbxAnimStack";
-    } else if (family == "AnimationLayer") {
-        obj = FbxAnimLayer::Create(scene, n), cls = "FbxAnimLayer";
-    } else if (family == "AnimationCurveNode") {
-        obj = FbxAnimCurveNode::Create(scene, n), cls = "FbxAnimCurveNode";
-    } else if (family == "AnimationCurve") {
-        obj = FbxAnimCurve::Create(scene, n);
-    }
-    if (!obj)
+    const ObjectReader* reader = readerFor(family, type);
+    if (!reader)
         return;
+    const MadeObject made = reader->make(mScene, name.c_str(), type, r);
+    FbxObject* obj = made.object;
     if (id == 0)
         fail("object '" + name + "' has the id 0 that belongs to the root node");
     if (!mById.emplace(id, obj).second)
         fail("two objects share the id " + std::to_string(id));
-    const FbxRecord* own = r.find("Properties70");
-    const FbxRecord* defaults = templateFor(family, cls);
+    const FbxRecord* defaults =
+        templateFor(family, made.templateClass ? made.templateClass : reader->templateClass);
     applyProperties(obj, defaults);
-    applyProperties(obj, own);
-    // A file that never mentions RotationActive was written by a tool that always applies the
-    // rotation order and pre/post rotation.
-    if (auto* node = dynamic_cast<FbxNode*>(obj))
-        if (!mentions(own, "RotationActive") && !mentions(defaults, "RotationActive"))
-            node->RotationActive.Set(true);
-    if (auto* mesh = dynamic_cast<FbxMesh*>(obj))
-        readMesh(*mesh, r);
-    else if (auto* shape = dynamic_cast<FbxShape*>(obj))
-        readShape(*shape, r);
-    else if (auto* skin = dynamic_cast<FbxSkin*>(obj))
-        readSkin(*skin, r);
-    else if (auto* cluster = dynamic_cast<FbxCluster*>(obj))
-        readCluster(*cluster, r);
-    else if (auto* channel = dynamic_cast<FbxBlendShapeChannel*>(obj))
-        readChannel(*channel, r);
-    else if (auto* curve = dynamic_cast<FbxAnimCurve*>(obj))
-        readCurve(*curve, r);
-    else if (auto* tex = dynamic_cast<FbxFileTexture*>(obj))
-        readTexture(*tex, r);
-    else if (auto* cache = dynamic_cast<FbxCache*>(obj)) {
-        // Names this reader's own writer once used.
-        for (auto [old, now] :
-             {std::pair<const char*, FbxPropertyT<FbxString>*>{"CacheFile", &cache->CacheFile},
-              {"CacheFileAbsolutePath", &cache->CacheFileAbsolutePath}}) {
-            FbxProperty legacy = cache->FindProperty(old);
-            if (legacy.IsValid() && now->Get().IsEmpty())
-                now->Set(legacy.Get<FbxString>());
-        }
-    } else if (auto* vc = dynamic_cast<FbxVertexCacheDeformer*>(obj)) {
-        FbxProperty legacy = vc->FindProperty("Channel");
-        if (legacy.IsValid() && vc->Channel.Get().IsEmpty())
-            vc->Channel.Set(legacy.Get<FbxString>());
-    }
+    applyProperties(obj, r.find("Properties70"));
+    if (reader->read)
+        reader->read(*this, *obj, r, defaults);
 }
 
 void SceneBuilder::readTexture(FbxFileTexture& tex, const FbxRecord& r) {

@@ -20,6 +20,13 @@ namespace fbx::reader {
     throw FbxFormatError(what);
 }
 
+// The i-th value of a record as text; empty when there is none.
+inline std::string str(const FbxRecord* r, size_t i = 0) {
+    return r && i < r->values.size() ? r->values[i].asString() : std::string();
+}
+
+struct ObjectReader;
+
 struct PendingShape {
     FbxShape* shape;
     std::vector<int> indices;
@@ -39,10 +46,6 @@ class SceneBuilder {
     std::vector<PendingShape> mShapes;
     std::vector<std::pair<FbxBlendShapeChannel*, std::vector<double>>> mFullWeights;
 
-    static std::string str(const FbxRecord* r, size_t i = 0) {
-        return r && i < r->values.size() ? r->values[i].asString() : std::string();
-    }
-
     template <class T> static void array(const FbxRecord* r, std::vector<T>& out) {
         out.clear();
         if (!r || r->values.empty())
@@ -58,6 +61,7 @@ class SceneBuilder {
     static bool mentions(const FbxRecord* p70, std::string_view property);
     static void applyProperties(FbxObject* obj, const FbxRecord* p70);
     void readObject(const FbxRecord& r);
+    static const ObjectReader* readerFor(std::string_view family, std::string_view type);
     static void readPoints(const FbxRecord* r, std::vector<FbxVector4>& out, const char* what);
     void readMesh(FbxMesh& mesh, const FbxRecord& r);
     static int expectedCount(const FbxMesh& mesh, FbxLayerElement::EMappingMode m);

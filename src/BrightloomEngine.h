@@ -23,14 +23,14 @@
 #include "src/timeline/Keyframe.h"
 #include "src/timeline/TimelineFile.h"
 
-class ModelScene;
 struct FSOUND_STREAM;
 namespace kit::audio {
 class BufferPlayerNode;
 }
 
-using bl::dataGUI;
-using bl::SceneObjectKey;
+namespace bl {
+
+class ModelScene;
 
 // The ray-marched scene shaders, one per keyframe scene type.
 constexpr size_t kSceneShaderCount = bl::res::kScenes.size();
@@ -235,3 +235,5 @@ kit::app::RendererGl brightloomRenderer();
 void prepareSettings(kit::app::Settings* settings);
 // Full screen as the show asks for it, at start-up and when the switch changes.
 kit::app::FullScreenOptions showFullScreenOptions();
+
+} // namespace bl

@@ -7,6 +7,8 @@
 #include "src/character/ModelScene.h"
 #include "src/character/NodeTree.h"
 
+namespace bl {
+
 namespace {
 // The walk unbinds the active unit's 2D texture before every range; it runs with this spare unit
 // active so that the object's texture stays on unit 0 for the program to sample.
@@ -38,3 +40,5 @@ void BrightloomEngineApp::drawCharacter(int model, bool shadowPass) {
     drawModelScene(*mModelScenes[size_t(model)]);
     glActiveTexture(GLenum(activeUnit));
 }
+
+} // namespace bl

@@ -2,6 +2,8 @@
 
 #include "src/BrightloomEngine.h"
 
+namespace bl {
+
 namespace {
 
 using Kind = SceneObjectKey::Kind;
@@ -155,3 +157,5 @@ void BrightloomEngineApp::buildControlPanel() {
     p.addParam("Number", &mCubeNumber, "min=3 max=50 step=1 keyIncr=n keyDecr=N group=`Cube`");
     p.addParam("ScaleRoom", &k.scaleRoom);
 }
+
+} // namespace bl

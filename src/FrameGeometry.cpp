@@ -7,6 +7,8 @@
 #include "src/BrightloomEngine.h"
 #include "src/FullScreenPass.h"
 
+namespace bl {
+
 namespace {
 
 using Kind = SceneObjectKey::Kind;
@@ -183,3 +185,5 @@ void BrightloomEngineApp::drawShadowPass() {
         }
     });
 }
+
+} // namespace bl

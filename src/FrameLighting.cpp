@@ -5,6 +5,8 @@
 #include "src/BrightloomEngine.h"
 #include "src/FullScreenPass.h"
 
+namespace bl {
+
 void BrightloomEngineApp::drawLightBuffer() {
     kit::gl::ScopedFramebuffer bindTarget(mFboAccum);
     kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboAccum->getSize());
@@ -226,3 +228,5 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
     }
     kit::gl::disableDepthRead();
 }
+
+} // namespace bl

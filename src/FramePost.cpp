@@ -8,6 +8,8 @@
 #include "src/FullScreenPass.h"
 #include "src/ShowClock.h"
 
+namespace bl {
+
 namespace {
 
 using Kind = SceneObjectKey::Kind;
@@ -320,3 +322,5 @@ void drawOutput(BrightloomEngineApp& app) {
 }
 
 } // namespace
+
+} // namespace bl

@@ -7,6 +7,8 @@
 #include "kit/gl/Texture.h"
 #include "src/Samplers.h"
 
+namespace bl {
+
 // A full-screen pass on a target: bound, viewport over the whole target, window matrices for its
 // size with the origin at the top left, depth testing and writes off. `draw` places the unit
 // rectangle of the full-screen batches over the target.
@@ -34,3 +36,5 @@ class FullScreenPass {
     kit::gl::ScopedViewport mViewport;
     kit::gl::ScopedMatrices mMatrices;
 };
+
+} // namespace bl

@@ -9,6 +9,8 @@
 #include "kit/gl/Scoped.h"
 #include "kit/gl/Texture.h"
 
+namespace bl {
+
 struct Sampler {
     const char* name;
     GLuint unit;
@@ -148,3 +150,5 @@ struct SceneSamplers {
         channel7{"iChannel7", 7};
     static constexpr std::array table{image, texture, depth, channel3, bump, secondary, cloud, channel7};
 };
+
+} // namespace bl

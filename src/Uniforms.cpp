@@ -1,6 +1,8 @@
 #include "src/BrightloomEngine.h"
 #include "src/Samplers.h"
 
+namespace bl {
+
 namespace {
 
 glm::vec2 pixelSize(const glm::vec2& size) {
@@ -105,3 +107,5 @@ void BrightloomEngineApp::setUniforms() {
         resolutionOnly(mRayCompositeBatch);
     }
 }
+
+} // namespace bl

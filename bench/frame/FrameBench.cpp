@@ -121,7 +121,7 @@ struct FrameFigures {
 };
 
 // n frames: events, update and draw timed on the CPU, then the wait for the GPU and the swap.
-FrameFigures runFrames(BrightloomEngineApp& app, int n) {
+FrameFigures runFrames(bl::BrightloomEngineApp& app, int n) {
     FrameFigures f;
     for (int i = 0; i < n; ++i) {
         glFinish();
@@ -156,7 +156,7 @@ void perfControl(const char* command) {
 }
 
 // Frames with update and draw alone profiled: the GPU drained before, waited for after.
-int profileFrames(BrightloomEngineApp& app, int n) {
+int profileFrames(bl::BrightloomEngineApp& app, int n) {
     SDL_SetWindowSize(app.getWindow().sdlWindow(), 1920, 1080);
     app.privateResize();
     for (auto& k : app.mKeyframes)
@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
     bltest::ShowFolder folder({"start.xml", "sag.xml"}); // the default keyframes
     const double beforeConstruction = msSinceProcessStart();
     auto runner = bltest::startApp(960, 540);
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     const double constructed = msSinceProcessStart();
     kit::log::removeSink(sink);
     runner->setup();

@@ -6,6 +6,8 @@
 
 #include <epoxy/gl.h>
 
+namespace bl {
+
 using namespace fbx;
 
 namespace {
@@ -328,3 +330,5 @@ void releaseSceneCaches(FbxScene* scene, bool deleteGlBuffers) {
         object->SetUserDataPtr(nullptr);
     }
 }
+
+} // namespace bl

@@ -221,12 +221,12 @@ FbxAMatrix playerSpace(const fs::path& file) {
 }
 
 // World-space points of every mesh node at a time, deformed by the player's code, by node name.
-std::map<std::string, std::vector<Point>> posedPoints(ModelScene& model, FbxTime time) {
+std::map<std::string, std::vector<Point>> posedPoints(bl::ModelScene& model, FbxTime time) {
     std::map<std::string, std::vector<Point>> out;
     FbxScene* scene = model.mScene;
     for (int i = 0; i < scene->GetNodeCount(); ++i) {
         FbxNode* node = scene->GetNode(i);
-        const FbxAMatrix global = nodeWorldMatrix(node, time) * pivotOffsetMatrix(node);
+        const FbxAMatrix global = bl::nodeWorldMatrix(node, time) * bl::pivotOffsetMatrix(node);
         for (int a = 0; a < node->GetNodeAttributeCount(); ++a) {
             FbxNodeAttribute* attribute = node->GetNodeAttributeByIndex(a);
             if (!attribute || attribute->GetAttributeType() != FbxNodeAttribute::eMesh)
@@ -234,8 +234,8 @@ std::map<std::string, std::vector<Point>> posedPoints(ModelScene& model, FbxTime
             auto* mesh = static_cast<FbxMesh*>(attribute);
             const int V = mesh->GetControlPointsCount();
             std::vector<FbxVector4> points(mesh->GetControlPoints(), mesh->GetControlPoints() + V);
-            if (meshIsDeformed(mesh))
-                deformMesh(global, mesh, time, model.mAnimLayer, points.data());
+            if (bl::meshIsDeformed(mesh))
+                bl::deformMesh(global, mesh, time, model.mAnimLayer, points.data());
             std::vector<Point>& set = out[node->GetName()];
             for (const FbxVector4& p : points) {
                 const FbxVector4 w = global.MultT(p);
@@ -353,7 +353,7 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
         SCOPED_TRACE(std::string(c.fbx) + " at " + c.obj);
         const fs::path file = corpusDir() / c.fbx;
         const FbxAMatrix toPlayer = playerSpace(file);
-        ModelScene model(file.string());
+        bl::ModelScene model(file.string());
         if (!model.importScene()) {
             ADD_FAILURE() << model.mStatus;
             continue;
@@ -470,8 +470,8 @@ TEST(FbxRealFiles, CurvesMatchTheToolsSamplesAfterASave) {
 // the slopes of its keys; the 7.5 file leaves them to be computed (automatic tangents).
 TEST(FbxRealFiles, OlderTwinPosesLikeTheNewerFile) {
     SKIP_WITHOUT_CORPUS();
-    ModelScene older((corpusDir() / "maya_game_sausage_6100_binary_wiggle.fbx").string());
-    ModelScene newer((corpusDir() / "maya_game_sausage_7500_binary_wiggle.fbx").string());
+    bl::ModelScene older((corpusDir() / "maya_game_sausage_6100_binary_wiggle.fbx").string());
+    bl::ModelScene newer((corpusDir() / "maya_game_sausage_7500_binary_wiggle.fbx").string());
     ASSERT_TRUE(older.importScene()) << older.mStatus;
     ASSERT_TRUE(newer.importScene()) << newer.mStatus;
     ASSERT_TRUE(older.useFirstTake() && newer.useFirstTake());
