@@ -43,6 +43,13 @@ class SceneBuilder {
     const FbxDocumentTree& mTree;
     std::unordered_map<int64_t, FbxObject*> mById;
     std::map<std::string, std::map<std::string, const FbxRecord*>> mTemplates;
+    // A template's properties as new objects take them: made once, copied onto every object.
+    struct PropertyModel {
+        const FbxRecord* record;
+        FbxPropertyData data;
+        size_t hash;
+    };
+    std::unordered_map<const FbxRecord*, std::vector<PropertyModel>> mTemplateModels;
     std::vector<PendingShape> mShapes;
     std::vector<std::pair<FbxBlendShapeChannel*, std::vector<double>>> mFullWeights;
 
@@ -59,7 +66,7 @@ class SceneBuilder {
     const FbxRecord* templateFor(const std::string& family, const char* cls);
     static void applyProperty(FbxObject* obj, const FbxRecord& p);
     static bool mentions(const FbxRecord* p70, std::string_view property);
-    static void applyProperties(FbxObject* obj, const FbxRecord* p70);
+    void applyProperties(FbxObject* obj, const FbxRecord* p70) const;
     void readObject(const FbxRecord& r);
     static const ObjectReader* readerFor(std::string_view family, std::string_view type);
     static void readPoints(const FbxRecord* r, std::vector<FbxVector4>& out, const char* what);
