@@ -207,6 +207,11 @@ class BrightloomEngineApp : public kit::app::AppBase {
     std::array<kit::gl::Texture2dRef, 2> mAoTextures, mAccumTextures, mSceneTextures, mRaysTextures;
 
   private:
+    // The rows of the main bar, top to bottom (ControlPanel.cpp).
+    void addKeyframeRows();
+    void addDrawRows();
+    void addSceneObjectRows();
+    void addPassRows();
     // Writes the light records into the lights uniform buffer.
     void uploadLights();
     // Seek the stream to mTime and re-synchronise (the time and keyframe-step buttons).
