@@ -227,14 +227,11 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void drawEmissiveAndBloom();
     void drawLightShafts();
     void drawAmbientOcclusion();
-    int drawPostChain(); // returns the attachment that holds the latest image
     void copyKeyframeLight();
     // The keyframe light and the cube field for the next frame.
     void prepareNextFrameScene();
     // Reads the music clock into the show time, the progress and a request for the next track.
     void readShowClock();
-    int drawFinalComposite(int current);
-    void drawOutput(int finished);
     void drawOverlay();
 };
 
