@@ -207,6 +207,11 @@ class BrightloomEngineApp : public kit::app::AppBase {
     std::array<kit::gl::Texture2dRef, 2> mAoTextures, mAccumTextures, mSceneTextures, mRaysTextures;
 
   private:
+    // The rows of the main bar, top to bottom (ControlPanel.cpp).
+    void addKeyframeRows();
+    void addDrawRows();
+    void addSceneObjectRows();
+    void addPassRows();
     // Writes the light records into the lights uniform buffer.
     void uploadLights();
     // Seek the stream to mTime and re-synchronise (the time and keyframe-step buttons).
@@ -222,14 +227,11 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void drawEmissiveAndBloom();
     void drawLightShafts();
     void drawAmbientOcclusion();
-    int drawPostChain(); // returns the attachment that holds the latest image
     void copyKeyframeLight();
     // The keyframe light and the cube field for the next frame.
     void prepareNextFrameScene();
     // Reads the music clock into the show time, the progress and a request for the next track.
     void readShowClock();
-    int drawFinalComposite(int current);
-    void drawOutput(int finished);
     void drawOverlay();
 };
 
