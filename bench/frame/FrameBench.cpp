@@ -9,6 +9,9 @@
 //            draw of each frame is bracketed by "enable" and "disable" written to the descriptor
 //            in PERF_CTL_FD (acknowledged on PERF_ACK_FD), the interface of perf record --control.
 //            bench/frame/own-cpu.sh runs it and splits the samples into ours and the driver's.
+//            Under callgrind (started with --instr-atstart=no --collect-atstart=no) instrumentation
+//            starts after the warm-up frames and only update plus draw are collected:
+//            bench/frame/instructions.sh splits those instructions into ours and the driver's.
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +23,14 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include "kit/gl/Texture.h"
 #include "kit/image/Image.h"
@@ -162,7 +173,8 @@ int profileFrames(BrightloomEngineApp& app, int n) {
     for (auto& k : app.mKeyframes)
         k.mainLight = true;
     app.mCurrentKeyframe.mainLight = true;
-    runFrames(app, 3);
+    runFrames(app, RUNNING_ON_VALGRIND ? 1 : 3); // a frame under valgrind takes minutes
+    CALLGRIND_START_INSTRUMENTATION;
     std::vector<double> cpu, extra;
     for (int i = 0; i < n; ++i) {
         glFinish();
@@ -171,8 +183,10 @@ int profileFrames(BrightloomEngineApp& app, int n) {
             app.dispatchEvent(event);
         const double cpu0 = threadCpuMs();
         perfControl("enable");
+        CALLGRIND_TOGGLE_COLLECT;
         app.privateUpdate();
         app.draw();
+        CALLGRIND_TOGGLE_COLLECT;
         perfControl("disable");
         cpu.push_back(threadCpuMs() - cpu0);
         const double u0 = threadCpuMs();

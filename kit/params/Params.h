@@ -153,6 +153,7 @@ class InterfaceGl {
     bool isMovable() const { return mMovable; }
     // The value as shown ("SAO" for an enumeration, "1 0 0" for a vector, "true" for a bool).
     std::string getValueText(const std::string& name) const;
+    std::string valueText(const Control& c) const;
     // Edits a control as the author would; false (and nothing changes) when the control is
     // missing, read-only, not a value, or the text does not read as its type.
     bool setValueFromText(const std::string& name, const std::string& text);
