@@ -27,7 +27,6 @@
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
-#define RUNNING_ON_VALGRIND 0
 #define CALLGRIND_START_INSTRUMENTATION
 #define CALLGRIND_TOGGLE_COLLECT
 #endif
@@ -173,7 +172,7 @@ int profileFrames(BrightloomEngineApp& app, int n) {
     for (auto& k : app.mKeyframes)
         k.mainLight = true;
     app.mCurrentKeyframe.mainLight = true;
-    runFrames(app, RUNNING_ON_VALGRIND ? 1 : 3); // a frame under valgrind takes minutes
+    runFrames(app, 3);
     CALLGRIND_START_INSTRUMENTATION;
     std::vector<double> cpu, extra;
     for (int i = 0; i < n; ++i) {

@@ -2,11 +2,11 @@
 # The show's own instructions per frame, with the GL driver's taken out, counted by callgrind.
 #
 # Runs `bench_frame profile` under callgrind: instrumentation starts after the warm-up frames and
-# only update plus draw are collected, on the main thread alone (--separate-threads; llvmpipe's
-# rasteriser runs on its own thread, LP_NUM_THREADS=1 by default here). Valgrind runs the threads
-# one at a time, and the rasteriser's work at 1920 x 1080 makes a frame cost several minutes: one
-# frame after one warm-up frame is the default (our per-frame work does not vary between frames
-# of the default keyframes beyond the skinning's animation time).
+# only update plus draw are collected, on the main thread alone (--separate-threads). llvmpipe
+# rasterises on threads of its own, which valgrind would run one at a time for minutes per frame at
+# 1920 x 1080: LP_NO_RAST=1 (the default here, in both runs) leaves that out. The main thread's
+# work stays the same (state, shader variants, vertex processing and binning; nothing in update
+# or draw reads pixels back); natively its CPU time differs by a few per cent either way.
 # Every function's own instructions are split by the ELF object they lie in:
 #   driver   Mesa and its gallium drivers, LLVM, the GL dispatch and window-system libraries,
 #            libepoxy, and code without a file (the driver's compiled shaders);
@@ -17,94 +17,20 @@
 # Prints both per frame and our costliest functions (own instructions, runtime included where
 # they called it directly). A time estimate is printed only as instructions divided by the rate
 # the same update+draw span runs at natively on the main thread (a second run of the bench without
-# valgrind, llvmpipe's default threads): ours and the driver's code run at different speeds, so it
-# is an estimate.
+# valgrind): ours and the driver's code run at different speeds, so it is an estimate.
 #
 #   bench/frame/instructions.sh [build dir] [frames] [folder to keep callgrind's file in]
-#   (defaults: build, 1, none)
+#   (defaults: build, 3, none)
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
-frames="${2:-1}"
+frames="${2:-3}"
+export LP_NO_RAST="${LP_NO_RAST-1}"
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
-LP_NUM_THREADS="${LP_NUM_THREADS:-1}" valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no --separate-threads=yes \
+valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no --separate-threads=yes \
   --callgrind-out-file="$dir/cg" "$build/bench/frame/bench_frame" profile "$frames" >"$dir/log" 2>&1 ||
   { cat "$dir/log"; exit 1; }
 native=$("$build/bench/frame/bench_frame" profile "$frames" | sed -n 's/.*update+draw main-thread CPU \([0-9.]*\) ms median.*/\1/p')
 main=$(ls "$dir"/cg-01 2>/dev/null || ls "$dir"/cg* | head -1)
 [ -z "${3:-}" ] || { mkdir -p "$3" && cp "$main" "$dir/log" "$3/"; }
-python3 - "$main" "$frames" "$native" <<'PY'
-import re, sys
-path, frames, native_ms = sys.argv[1], int(sys.argv[2]), float(sys.argv[3] or 0)
-driver_re = re.compile(r"(dri|gallium|mesa|glapi|libGL|libEGL|libgbm|LLVM|libdrm|libepoxy|libX|libxcb|libwayland|\?\?\?)", re.I)
-runtime_re = re.compile(r"/(libc|libstdc\+\+|libm|libgcc_s|ld-linux[^/]*|libpthread)[.-][^/]*$")
-names = {"ob": {}, "fn": {}}
-def name(kind, text):
-    m = re.match(r"\((\d+)\)(?: (.*))?$", text)
-    if not m:
-        return text
-    if m[2] is not None:
-        names[kind][m[1]] = m[2]
-    return names[kind][m[1]]
-self_cost, edges = {}, {}
-ob = fn = cob = cfn = None
-in_call = False
-for line in open(path):
-    line = line.rstrip("\n")
-    if line.startswith("ob="):
-        ob = name("ob", line[3:])
-    elif line.startswith("fn="):
-        fn = (name("fn", line[3:]), ob)
-        cob = None
-    elif line.startswith("cob="):
-        cob = name("ob", line[4:])
-    elif line.startswith("cfn="):
-        cfn = name("fn", line[4:])
-    elif line.startswith("calls="):
-        in_call = True
-    elif line and (line[0].isdigit() or line[0] in "+-*") and fn:
-        cost = int(line.split()[1]) if len(line.split()) > 1 else 0
-        if in_call:
-            key = (fn, (cfn, cob or ob))
-            edges[key] = edges.get(key, 0) + cost
-            in_call, cob = False, None
-        else:
-            self_cost[fn] = self_cost.get(fn, 0) + cost
-def kind(f):
-    return "driver" if driver_re.search(f[1] or "???") else "runtime" if runtime_re.search(f[1]) else "ours"
-# Share of each runtime function's instructions that our code asked for.
-incoming = {}
-for (a, b), c in edges.items():
-    if kind(b) == "runtime" and a != b:
-        incoming.setdefault(b, []).append((a, c))
-share = {f: 1.0 for f in self_cost if kind(f) == "runtime"}
-for _ in range(30):
-    for f in share:
-        calls = incoming.get(f, [])
-        total = sum(c for _, c in calls)
-        if total:
-            share[f] = sum(c * (1.0 if kind(a) == "ours" else 0.0 if kind(a) == "driver" else share.get(a, 1.0))
-                           for a, c in calls) / total
-ours = theirs = 0.0
-hot = {}
-for f, c in self_cost.items():
-    k = kind(f)
-    mine = c if k == "ours" else 0 if k == "driver" else c * share[f]
-    ours += mine
-    theirs += c - mine
-    if k == "ours":
-        hot[f[0]] = hot.get(f[0], 0) + c
-for (a, b), c in edges.items():  # runtime called straight from our functions, charged to them
-    if kind(a) == "ours" and kind(b) == "runtime":
-        hot[a[0]] = hot.get(a[0], 0) + c
-total = ours + theirs
-rate = total / (native_ms * frames) if native_ms else 0
-print("update+draw on the main thread, per frame (%d frames):" % frames)
-print("  ours   %8.2f M instructions" % (ours / frames / 1e6) + ("   ~%.2f ms" % (ours / frames / rate) if rate else ""))
-print("  driver %8.2f M instructions" % (theirs / frames / 1e6) + ("   ~%.2f ms" % (theirs / frames / rate) if rate else ""))
-if rate:
-    print("  (time estimate: instructions / %.0f M per ms, the rate of the whole span natively: %.2f ms median)" % (rate / 1e6, native_ms))
-print("our costliest functions (M instructions per frame; own, plus the runtime they call directly):")
-for f, c in sorted(hot.items(), key=lambda kv: -kv[1])[:20]:
-    print("  %7.3f  %s" % (c / frames / 1e6, f[:140]))
-PY
+python3 "$(dirname "$0")/split_instructions.py" "$main" "$frames" "$native"

@@ -264,6 +264,7 @@ GlslProgRef GlslProg::create(const Format& format) {
         const GLenum type = u == kNormalMatrix ? GL_FLOAT_MAT3 : GL_FLOAT_MAT4;
         prog->mStandard[u] = info && info->type == type ? *info : UniformInfo{-1, 0, 0};
     }
+    prog->mColorLocation = prog->getAttribLocation("ciColor");
     prog->mSetsDirectly =
         epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects");
     prog->mContext = context();

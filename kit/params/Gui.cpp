@@ -55,15 +55,15 @@ struct Gui {
     std::map<const InterfaceGl*, Rect> rects; // where each bar was drawn last
     // Buttons are pressed in the event dispatch (a press and a release on the same button), not
     // while drawing.
-    struct ButtonHit {
+    struct RowArea {
         Rect rect;
         const InterfaceGl* bar = nullptr;
         uint64_t order = 0;
     };
-    std::vector<ButtonHit> buttons;                               // visible buttons of the last frame
-    std::map<std::pair<const InterfaceGl*, uint64_t>, Rect> rows; // value areas of the last frame
-    bool popupOpen = false; // a drop-down or colour picker covers the bars
-    std::optional<ButtonHit> pressedButton;
+    std::vector<RowArea> buttons; // visible buttons of the last frame
+    std::vector<RowArea> rows;    // value areas of the last frame
+    bool popupOpen = false;       // a drop-down or colour picker covers the bars
+    std::optional<RowArea> pressedButton;
 };
 
 Gui& gui() {
@@ -425,7 +425,7 @@ bool mouseButtonUp(const SDL_Event& e) {
     if (!g.mouseDown[0] && !g.mouseDown[1] && !g.mouseDown[2])
         g.captured = false;
     if (b == 0 && g.pressedButton) {
-        const Gui::ButtonHit hit = *g.pressedButton;
+        const Gui::RowArea hit = *g.pressedButton;
         g.pressedButton.reset();
         const auto& all = bars();
         const auto it = std::find(all.begin(), all.end(), hit.bar);
@@ -456,11 +456,11 @@ bool keyEdge(const SDL_Event& e) {
 
 void recordButton(const InterfaceGl& bar, uint64_t order, ImVec2 min, ImVec2 max) {
     gui().buttons.push_back({Rect{min, max}, &bar, order});
-    gui().rows[{&bar, order}] = Rect{min, max};
+    gui().rows.push_back({Rect{min, max}, &bar, order});
 }
 
 void recordValueArea(const InterfaceGl& bar, uint64_t order, ImVec2 min, ImVec2 max) {
-    gui().rows[{&bar, order}] = Rect{min, max};
+    gui().rows.push_back({Rect{min, max}, &bar, order});
 }
 
 void drawBars() {
@@ -490,19 +490,21 @@ void drawBars() {
 
 std::optional<glm::vec4> drawnRect(const InterfaceGl* bar, uint64_t order) {
     const auto& rows = gui().rows;
-    const auto it = rows.find({bar, order});
-    if (it == rows.end())
+    const auto it = std::find_if(rows.rbegin(), rows.rend(),
+                                 [&](const Gui::RowArea& r) { return r.bar == bar && r.order == order; });
+    if (it == rows.rend())
         return std::nullopt;
-    return glm::vec4(it->second.min.x, it->second.min.y, it->second.max.x, it->second.max.y);
+    return glm::vec4(it->rect.min.x, it->rect.min.y, it->rect.max.x, it->rect.max.y);
 }
 
 void guiBarRemoved(InterfaceGl* bar) {
     Gui& g = gui();
     g.rects.erase(bar);
-    for (auto it = g.rows.begin(); it != g.rows.end();)
-        it = it->first.first == bar ? g.rows.erase(it) : std::next(it);
+    g.rows.erase(
+        std::remove_if(g.rows.begin(), g.rows.end(), [&](const Gui::RowArea& r) { return r.bar == bar; }),
+        g.rows.end());
     g.buttons.erase(std::remove_if(g.buttons.begin(), g.buttons.end(),
-                                   [&](const Gui::ButtonHit& h) { return h.bar == bar; }),
+                                   [&](const Gui::RowArea& h) { return h.bar == bar; }),
                     g.buttons.end());
     if (g.pressedButton && g.pressedButton->bar == bar)
         g.pressedButton.reset();

@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include <imgui.h>
 #include <imgui_stdlib.h>
@@ -135,6 +136,18 @@ void drawLabel(InterfaceGl& bar, const Control& c, const RowLayout& r) {
         recordValueArea(bar, c.order, a, b);
 }
 
+// A read-only number's text, formatted again only when the number changed.
+const char* drawnNumberText(const InterfaceGl& bar, const Control& c) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &c.shown.f[0], sizeof bits);
+    const std::array<uint32_t, 2> of{bits, uint32_t(c.shown.i)};
+    if (c.drawnTextOf != of) {
+        c.drawnText = bar.valueText(c);
+        c.drawnTextOf = of;
+    }
+    return c.drawnText.c_str();
+}
+
 // Each value row draws its widget and says whether the user changed the shown value.
 bool boolRow(const InterfaceGl&, Control& c, const RowLayout&) {
     if (c.readOnly)
@@ -147,7 +160,7 @@ bool boolRow(const InterfaceGl&, Control& c, const RowLayout&) {
 
 bool intRow(const InterfaceGl& bar, Control& c, const RowLayout& r) {
     if (c.readOnly) {
-        ImGui::TextUnformatted(bar.valueText(c).c_str());
+        ImGui::TextUnformatted(drawnNumberText(bar, c));
         return false;
     }
     const int lo = c.min ? int(std::max(*c.min, double(INT_MIN))) : INT_MIN;
@@ -159,7 +172,7 @@ bool intRow(const InterfaceGl& bar, Control& c, const RowLayout& r) {
 
 bool floatRow(const InterfaceGl& bar, Control& c, const RowLayout& r) {
     if (c.readOnly) {
-        ImGui::TextUnformatted(bar.valueText(c).c_str());
+        ImGui::TextUnformatted(drawnNumberText(bar, c));
         return false;
     }
     const float lo = c.min ? float(*c.min) : -FLT_MAX;

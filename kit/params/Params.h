@@ -11,6 +11,7 @@
 // button's key presses it, keyIncr/keyDecr step a number or an enumeration by its step within
 // its min and max. When several editable controls carry the same key, in any bar, the one
 // created first receives it and only it. Read-only controls take no keys.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,10 @@ struct Control {
         float f[4] = {0, 0, 0, 0};
         std::string s;
     } shown;
+    // A read-only number's text as last drawn, and the shown number (bits of f[0], i) it was made
+    // from: formatted again only when that changes.
+    mutable std::string drawnText;
+    mutable std::optional<std::array<uint32_t, 2>> drawnTextOf;
 };
 
 class InterfaceGl {
