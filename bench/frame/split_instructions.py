@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 # Splits a callgrind file of bench_frame's main thread into our instructions and the GL driver's
-# (see instructions.sh).  Usage: split_instructions.py callgrind.out frames [native ms per frame]
+# (see instructions.sh).  Usage: split_instructions.py callgrind.out frames [our instructions per ms]
 import os, re, sys
-path, frames, native_ms = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] else 0.0
+path, frames = sys.argv[1], int(sys.argv[2])
+rate = float(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] else 0.0
 driver_re = re.compile(r"(dri|gallium|mesa|glapi|libGL|libEGL|libgbm|LLVM|libdrm|libepoxy|libX|libxcb|libwayland|\?\?\?)", re.I)
 runtime_re = re.compile(r"/(libc|libstdc\+\+|libm|libgcc_s|ld-linux[^/]*|libpthread)[.-][^/]*$")
 names = {"ob": {}, "fn": {}}
@@ -67,12 +68,12 @@ for (a, b), c in edges.items():  # runtime called straight from our functions, c
     if kind(a) == "ours" and kind(b) == "runtime":
         hot[where(a)] = hot.get(where(a), 0) + c
 total = ours + theirs
-rate = total / (native_ms * frames) if native_ms else 0
 print("update+draw on the main thread, per frame (%d frames):" % frames)
 print("  ours   %8.2f M instructions" % (ours / frames / 1e6) + ("   ~%.2f ms" % (ours / frames / rate) if rate else ""))
-print("  driver %8.2f M instructions" % (theirs / frames / 1e6) + ("   ~%.2f ms" % (theirs / frames / rate) if rate else ""))
+print("  driver %8.2f M instructions" % (theirs / frames / 1e6))
 if rate:
-    print("  (time estimate: instructions / %.0f M per ms, the rate of the whole span natively: %.2f ms median)" % (rate / 1e6, native_ms))
+    print("  (our time estimated as instructions / %.1f M per ms, the rate our deformation code runs at natively)"
+          % (rate / 1e6))
 print("our costliest functions (M instructions per frame; own, plus the runtime they call directly):")
 for f, c in sorted(hot.items(), key=lambda kv: -kv[1])[:int(os.environ.get("TOP", "20"))]:
     print("  %7.3f  %s" % (c / frames / 1e6, f[:140]))
