@@ -74,12 +74,13 @@ struct FbxCache::File {
         return true;
     }
 
-    // The sample nearest to a frame of the scene; false before the first or after the last sample.
+    // The sample nearest to a frame of the scene; a frame before the first or after the last sample
+    // holds that sample. False only when the cache holds no sample.
     bool sampleOfFrame(double frame, uint32_t& sample) const {
-        const double k = (frame - startFrame) / sampleRate;
-        if (!(k > -1e-9 && k < samples - 1 + 1e-9))
+        if (samples == 0)
             return false;
-        sample = static_cast<uint32_t>(std::floor(k + 0.5));
+        const double k = std::floor((frame - startFrame) / sampleRate + 0.5);
+        sample = k <= 0 ? 0u : k >= samples - 1 ? samples - 1 : static_cast<uint32_t>(k);
         return true;
     }
 

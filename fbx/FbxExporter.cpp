@@ -1,4 +1,5 @@
 // Writes a scene as binary FBX 7.4.
+#include "fbx/FbxCurveFormat.h"
 #include "fbx/FbxIO.h"
 #include "fbx/FbxRecord.h"
 
@@ -585,15 +586,18 @@ class Writer {
         std::vector<int64_t> times;
         std::vector<float> values, data;
         std::vector<int> flags, refs;
-        for (const FbxAnimCurveKey& k : c->keys()) {
+        const std::vector<FbxAnimCurveKey>& keys = c->keys();
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const FbxAnimCurveKey& k = keys[i];
             times.push_back(k.time.Get());
             values.push_back(k.value);
-            bool same = !flags.empty() && flags.back() == k.flags &&
+            const int keyFlags = storedFlags(k, i > 0 ? keys[i - 1].data[1] : k.data[0]);
+            bool same = !flags.empty() && flags.back() == keyFlags &&
                         std::memcmp(&data[data.size() - 4], k.data, sizeof k.data) == 0;
             if (same) {
                 refs.back()++;
             } else {
-                flags.push_back(k.flags);
+                flags.push_back(keyFlags);
                 data.insert(data.end(), k.data, k.data + 4);
                 refs.push_back(1);
             }
@@ -603,6 +607,31 @@ class Writer {
         arrRecord("KeyAttrFlags", flags);
         arrRecord("KeyAttrDataFloat", data);
         arrRecord("KeyAttrRefCount", refs);
+        extrapolation("Pre-Extrapolation", c->GetPreExtrapolation(), c->GetPreExtrapolationCount());
+        extrapolation("Post-Extrapolation", c->GetPostExtrapolation(), c->GetPostExtrapolationCount());
+        w.end();
+    }
+
+    // A file's automatic-tangent key holds a bias that the reader turns into slopes; the key holds the
+    // slopes, so it is written with user tangents (broken where its two slopes differ), which keep them.
+    static int storedFlags(const FbxAnimCurveKey& k, float leftSlope) {
+        using Def = FbxAnimCurveDef;
+        if (!hasComputedTangents(k.flags))
+            return k.flags;
+        const int user = (k.flags & ~Def::eTangentAuto) | Def::eTangentUser;
+        return leftSlope == k.data[0] ? user : user | Def::eTangentGenericBreak;
+    }
+
+    // Written as the tools write it (`Type` a letter, `Repetition` a count, -1 without end), and only
+    // when the curve does not simply hold its end value.
+    void extrapolation(const char* record, FbxAnimCurve::EExtrapolationType type, int count) {
+        if (type == FbxAnimCurve::eConstant)
+            return;
+        w.begin(record);
+        w.begin("Type");
+        w.c(letterOfExtrapolation(type));
+        w.end();
+        i32Record("Repetition", count < 0 ? -1 : count);
         w.end();
     }
 

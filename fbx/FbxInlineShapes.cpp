@@ -28,6 +28,92 @@ bool numberProperty(const FbxRecord* object, const std::string& name, double& ou
     return found;
 }
 
+using ObjectsById = std::unordered_map<int64_t, const FbxRecord*>;
+using ModelsOf = std::unordered_multimap<int64_t, int64_t>; // geometry -> the Models that carry it
+using Models = std::pair<ModelsOf::const_iterator, ModelsOf::const_iterator>;
+
+std::string shapeName(const FbxRecord& shape) {
+    return shape.values.empty() ? std::string() : FbxTreeMaker::splitName(shape.values[0]).second;
+}
+
+// The weight of each shape: the mesh's property of the shape's name, else its Model's.
+std::vector<double> shapeWeights(const FbxRecord& geometry, Models models, const ObjectsById& byId) {
+    std::vector<double> weights;
+    for (const FbxRecord& s : geometry.children) {
+        if (s.name != "Shape")
+            continue;
+        double weight = 0;
+        const std::string name = shapeName(s);
+        if (!numberProperty(&geometry, name, weight))
+            for (auto m = models.first; m != models.second; ++m)
+                if (auto it = byId.find(m->second);
+                    it != byId.end() && numberProperty(it->second, name, weight))
+                    break;
+        weights.push_back(weight);
+    }
+    return weights;
+}
+
+// The objects and connections the split makes.
+struct ShapeSplit {
+    FbxTreeMaker& make;
+    FbxRecord& connections;
+    std::vector<FbxRecord> made;
+    std::map<std::pair<int64_t, std::string>, int64_t> weightOf; // (mesh or Model, property) -> channel
+
+    // One blend shape for the mesh, and a Shape geometry and its channel for each shape it held.
+    void splitMesh(FbxRecord& geometry, Models models, const ObjectsById& byId) {
+        const int64_t mesh = geometry.values[0].asInt();
+        const int64_t blend = make.newId();
+        made.push_back(FbxTreeMaker::record(
+            "Deformer", {FbxTreeMaker::integer(blend),
+                         make.objectName(FbxTreeMaker::splitName(geometry.values[1]).second, "Deformer"),
+                         make.text("BlendShape")}));
+        connections.children.push_back(make.connection("OO", blend, mesh));
+        const std::vector<double> weights = shapeWeights(geometry, models, byId);
+        std::vector<FbxRecord> kept;
+        size_t k = 0;
+        for (FbxRecord& s : geometry.children) {
+            if (s.name != "Shape") {
+                kept.push_back(std::move(s));
+                continue;
+            }
+            const std::string name = shapeName(s);
+            const int64_t shape = make.newId(), channel = make.newId();
+            made.push_back(FbxTreeMaker::record(
+                "Geometry",
+                {FbxTreeMaker::integer(shape), make.objectName(name, "Geometry"), make.text("Shape")},
+                std::move(s.children)));
+            FbxRecord p70 = FbxTreeMaker::record("Properties70", {},
+                                                 {make.numberProperty("DeformPercent", weights[k++])});
+            made.push_back(
+                FbxTreeMaker::record("Deformer",
+                                     {FbxTreeMaker::integer(channel), make.objectName(name, "SubDeformer"),
+                                      make.text("BlendShapeChannel")},
+                                     {std::move(p70)}));
+            connections.children.push_back(make.connection("OO", shape, channel));
+            connections.children.push_back(make.connection("OO", channel, blend));
+            weightOf.emplace(std::make_pair(mesh, name), channel);
+            for (auto m = models.first; m != models.second; ++m)
+                weightOf.emplace(std::make_pair(m->second, name), channel);
+        }
+        geometry.children = std::move(kept);
+    }
+
+    // Animation of the property named after a shape drives its channel's weight.
+    void retargetWeightAnimation() {
+        for (FbxRecord& c : connections.children) {
+            if (c.name != "C" || c.values.size() < 4 || c.values[0].asString() != "OP")
+                continue;
+            auto it = weightOf.find({c.values[2].asInt(), c.values[3].asString()});
+            if (it == weightOf.end())
+                continue;
+            c.values[2] = FbxTreeMaker::integer(it->second);
+            c.values[3] = make.text("DeformPercent");
+        }
+    }
+};
+
 } // namespace
 
 void FbxSplitInlineShapes(FbxDocumentTree& tree) {
@@ -46,85 +132,23 @@ void FbxSplitInlineShapes(FbxDocumentTree& tree) {
         objects = child(tree.root, "Objects");
     }
     FbxTreeMaker make(tree);
-    std::unordered_map<int64_t, const FbxRecord*> byId;
+    ObjectsById byId;
     for (const FbxRecord& o : objects->children)
         if (!o.values.empty() && o.values[0].isNumber()) {
             make.useId(o.values[0].asInt());
             byId.emplace(o.values[0].asInt(), &o);
         }
-    std::unordered_multimap<int64_t, int64_t> modelsOf; // geometry -> the Models that carry it
+    ModelsOf modelsOf;
     for (const FbxRecord& c : connections->children)
         if (c.name == "C" && c.values.size() >= 3 && c.values[0].asString() == "OO")
             modelsOf.emplace(c.values[1].asInt(), c.values[2].asInt());
 
-    std::vector<FbxRecord> made;
-    std::map<std::pair<int64_t, std::string>, int64_t> weightOf; // (mesh or Model, property) -> channel
-    for (FbxRecord& geometry : objects->children) {
-        if (geometry.name != "Geometry" || geometry.values.size() < 2 || !geometry.find("Shape"))
-            continue;
-        const int64_t mesh = geometry.values[0].asInt();
-        auto models = modelsOf.equal_range(mesh);
-        const int64_t blend = make.newId();
-        made.push_back(FbxTreeMaker::record(
-            "Deformer", {FbxTreeMaker::integer(blend),
-                         make.objectName(FbxTreeMaker::splitName(geometry.values[1]).second, "Deformer"),
-                         make.text("BlendShape")}));
-        connections->children.push_back(make.connection("OO", blend, mesh));
-        // The weight: the mesh's property of the shape's name, else its Model's.
-        std::vector<double> weights;
-        for (const FbxRecord& s : geometry.children) {
-            if (s.name != "Shape")
-                continue;
-            double weight = 0;
-            const std::string name =
-                s.values.empty() ? std::string() : FbxTreeMaker::splitName(s.values[0]).second;
-            if (!numberProperty(&geometry, name, weight))
-                for (auto m = models.first; m != models.second; ++m)
-                    if (auto it = byId.find(m->second);
-                        it != byId.end() && numberProperty(it->second, name, weight))
-                        break;
-            weights.push_back(weight);
-        }
-        std::vector<FbxRecord> kept;
-        size_t k = 0;
-        for (FbxRecord& s : geometry.children) {
-            if (s.name != "Shape") {
-                kept.push_back(std::move(s));
-                continue;
-            }
-            const std::string name =
-                s.values.empty() ? std::string() : FbxTreeMaker::splitName(s.values[0]).second;
-            const int64_t shape = make.newId(), channel = make.newId();
-            made.push_back(FbxTreeMaker::record(
-                "Geometry",
-                {FbxTreeMaker::integer(shape), make.objectName(name, "Geometry"), make.text("Shape")},
-                std::move(s.children)));
-            FbxRecord p70 = FbxTreeMaker::record("Properties70", {},
-                                                 {make.numberProperty("DeformPercent", weights[k++])});
-            made.push_back(
-                FbxTreeMaker::record("Deformer",
-                                     {FbxTreeMaker::integer(channel), make.objectName(name, "SubDeformer"),
-                                      make.text("BlendShapeChannel")},
-                                     {std::move(p70)}));
-            connections->children.push_back(make.connection("OO", shape, channel));
-            connections->children.push_back(make.connection("OO", channel, blend));
-            weightOf.emplace(std::make_pair(mesh, name), channel);
-            for (auto m = models.first; m != models.second; ++m)
-                weightOf.emplace(std::make_pair(m->second, name), channel);
-        }
-        geometry.children = std::move(kept);
-    }
-    // Animation of the property named after a shape drives its channel's weight.
-    for (FbxRecord& c : connections->children) {
-        if (c.name != "C" || c.values.size() < 4 || c.values[0].asString() != "OP")
-            continue;
-        auto it = weightOf.find({c.values[2].asInt(), c.values[3].asString()});
-        if (it == weightOf.end())
-            continue;
-        c.values[2] = FbxTreeMaker::integer(it->second);
-        c.values[3] = make.text("DeformPercent");
-    }
-    for (FbxRecord& r : made)
+    ShapeSplit split{make, *connections, {}, {}};
+    for (FbxRecord& geometry : objects->children)
+        if (geometry.name == "Geometry" && geometry.values.size() >= 2 && geometry.find("Shape"))
+            split.splitMesh(geometry, modelsOf.equal_range(geometry.values[0].asInt()), byId);
+    split.retargetWeightAnimation();
+    for (FbxRecord& r : split.made)
         objects->children.push_back(std::move(r));
 }
 

@@ -68,6 +68,127 @@ std::string str(const FbxRecord* r, size_t i = 0) {
     return r && i < r->values.size() ? r->values[i].asString() : std::string();
 }
 
+// A tangent weight as the 7.x key data packs it: ten-thousandths in 16 bits.
+uint32_t packWeight(double w) {
+    if (!(w > 0.0001))
+        w = 0.0001;
+    if (w > 0.99)
+        w = 0.99;
+    return static_cast<uint32_t>(w * 10000.0 + 0.5);
+}
+
+// The keys of a channel in the 7.x layout: a flag word and four data slots per key.
+struct LegacyKeys {
+    std::vector<int64_t> times;
+    std::vector<float> values, data;
+    std::vector<int> flags;
+};
+
+// One key of a 6.x list: time, value, then the interpolation in letters and numbers:
+//   C s|n           constant (standard or next)
+//   L               linear
+//   U s|b|a|t <slopes or TCB values> n|a|r|l <weights>   cubic: smooth (user), broken, auto or TCB
+//                   tangents, then no weights, both, right or next-left weighted
+// The numbers after the weight letter run up to the next key's time and value.
+class KeyListReader {
+  public:
+    KeyListReader(const std::vector<FbxValue>& values, const std::string& property)
+        : v(values), n(values.size()), mProperty(property) {}
+
+    LegacyKeys read() {
+        LegacyKeys keys;
+        while (i < n) {
+            if (i + 1 >= n || !isNumber(v[i]) || !isNumber(v[i + 1]))
+                bad(i, "lacks a key's time and value");
+            keys.times.push_back(v[i].asInt());
+            keys.values.push_back(static_cast<float>(v[i + 1].asDouble()));
+            i += 2;
+            int f = FbxAnimCurveDef::eInterpolationLinear;
+            float d[4] = {0, 0, 0, 0};
+            const char mode = i < n && isLetter(v[i]) ? v[i++].data[0] : 'L';
+            if (mode == 'C') {
+                f = FbxAnimCurveDef::eInterpolationConstant;
+                if (i < n && isLetter(v[i]))
+                    f |= v[i++].data[0] == 'n' ? FbxAnimCurveDef::eConstantNext : 0;
+            } else if (mode == 'U') {
+                f = cubic(d);
+            } else if (mode != 'L') {
+                bad(i - 1, ("has the unknown interpolation '" + std::string(1, mode) + "'").c_str());
+            }
+            keys.flags.push_back(f);
+            keys.data.insert(keys.data.end(), d, d + 4);
+        }
+        return keys;
+    }
+
+  private:
+    const std::vector<FbxValue>& v;
+    const size_t n;
+    const std::string& mProperty;
+    size_t i = 0;
+
+    [[noreturn]] void bad(size_t at, const char* what) const {
+        fail("key list of the '" + mProperty + "' channel " + what + " at value " + std::to_string(at));
+    }
+
+    void numbers(std::vector<double>& out) {
+        out.clear();
+        while (i < n && isNumber(v[i]))
+            out.push_back(v[i++].asDouble());
+    }
+
+    // The numbers read last run into the next key's time and value when more keys follow.
+    void giveBackNextKey(std::vector<double>& numbers) {
+        if (numbers.size() < 2)
+            bad(i, "has a cubic key without its next key's time and value");
+        numbers.resize(numbers.size() - 2);
+        i -= 2;
+    }
+
+    // The rest of a cubic key: its flags, its slopes (or TCB values) and packed weights into d.
+    int cubic(float d[4]) {
+        std::vector<double> tangent, weights;
+        const char slope = i < n && isLetter(v[i]) ? v[i++].data[0] : 's';
+        numbers(tangent);
+        char weighting = 'n';
+        if (i < n && isLetter(v[i]) && std::strchr("narl", v[i].data[0]) != nullptr)
+            weighting = v[i++].data[0];
+        else if (i < n) // no weight letter
+            giveBackNextKey(tangent);
+        numbers(weights);
+        if (i < n)
+            giveBackNextKey(weights);
+        int f = FbxAnimCurveDef::eInterpolationCubic;
+        if (slope == 't') {
+            f |= FbxAnimCurveDef::eTangentTCB;
+            for (size_t k = 0; k < 3 && k < tangent.size(); ++k)
+                d[k] = static_cast<float>(tangent[k]);
+        } else {
+            // The file holds the slopes the tool evaluated, also for its auto tangents.
+            f |= slope == 'b' ? FbxAnimCurveDef::eTangentBreak : FbxAnimCurveDef::eTangentUser;
+            for (size_t k = 0; k < 2 && k < tangent.size(); ++k)
+                d[k] = static_cast<float>(tangent[k]);
+        }
+        if (weighting == 'a' || weighting == 'r' || weighting == 'l') {
+            double right = 1.0 / 3, nextLeft = 1.0 / 3;
+            if (weighting == 'l' && weights.size() == 1)
+                nextLeft = weights[0];
+            else {
+                if (!weights.empty() && weighting != 'l')
+                    right = weights[0];
+                if (weights.size() >= 2 && weighting != 'r')
+                    nextLeft = weights[1];
+            }
+            f |= weighting == 'a'   ? FbxAnimCurveDef::eWeightedAll
+                 : weighting == 'r' ? FbxAnimCurveDef::eWeightedRight
+                                    : FbxAnimCurveDef::eWeightedNextLeft;
+            const uint32_t packed = packWeight(right) | (packWeight(nextLeft) << 16);
+            std::memcpy(&d[2], &packed, 4);
+        }
+        return f;
+    }
+};
+
 struct LegacyObject {
     int64_t id;
     std::string family;      // the 7.x record name: Model, Geometry, Deformer, Material, ...
@@ -423,116 +544,22 @@ class LegacyTranslator {
         return k && !k->values.empty();
     }
 
-    // One key of a 6.x list: time, value, then the interpolation in letters and numbers:
-    //   C s|n           constant (standard or next)
-    //   L               linear
-    //   U s|b|a|t <slopes or TCB values> n|a|r|l <weights>   cubic: smooth (user), broken, auto or TCB
-    //                   tangents, then no weights, both, right or next-left weighted
-    // The numbers after the weight letter run up to the next key's time and value.
     int64_t curve(const FbxRecord& channel, const std::string& property) {
-        const std::vector<FbxValue>& v = channel.find("Key")->values;
-        auto bad = [&](size_t at, const char* what) {
-            fail("key list of the '" + property + "' channel " + what + " at value " + std::to_string(at));
-        };
-        std::vector<int64_t> times;
-        std::vector<float> values, data;
-        std::vector<int> flags;
-        size_t i = 0;
-        const size_t n = v.size();
-        auto numbers = [&](std::vector<double>& out) {
-            out.clear();
-            while (i < n && isNumber(v[i]))
-                out.push_back(v[i++].asDouble());
-        };
-        std::vector<double> tangent, weights;
-        while (i < n) {
-            if (i + 1 >= n || !isNumber(v[i]) || !isNumber(v[i + 1]))
-                bad(i, "lacks a key's time and value");
-            times.push_back(v[i].asInt());
-            values.push_back(static_cast<float>(v[i + 1].asDouble()));
-            i += 2;
-            int f = FbxAnimCurveDef::eInterpolationLinear;
-            float d[4] = {0, 0, 0, 0};
-            const char mode = i < n && isLetter(v[i]) ? v[i++].data[0] : 'L';
-            if (mode == 'C') {
-                f = FbxAnimCurveDef::eInterpolationConstant;
-                if (i < n && isLetter(v[i]))
-                    f |= v[i++].data[0] == 'n' ? FbxAnimCurveDef::eConstantNext : 0;
-            } else if (mode == 'U') {
-                const char slope = i < n && isLetter(v[i]) ? v[i++].data[0] : 's';
-                numbers(tangent);
-                char weighting = 'n';
-                if (i < n && isLetter(v[i]) && std::strchr("narl", v[i].data[0]) != nullptr)
-                    weighting = v[i++].data[0];
-                else if (i < n) { // no weight letter: the last two numbers begin the next key
-                    if (tangent.size() < 2)
-                        bad(i, "has a cubic key without its next key's time and value");
-                    tangent.resize(tangent.size() - 2);
-                    i -= 2;
-                }
-                numbers(weights);
-                if (i < n) { // the last two numbers begin the next key
-                    if (weights.size() < 2)
-                        bad(i, "has a cubic key without its next key's time and value");
-                    weights.resize(weights.size() - 2);
-                    i -= 2;
-                }
-                f = FbxAnimCurveDef::eInterpolationCubic;
-                if (slope == 't') {
-                    f |= FbxAnimCurveDef::eTangentTCB;
-                    for (size_t k = 0; k < 3 && k < tangent.size(); ++k)
-                        d[k] = static_cast<float>(tangent[k]);
-                } else {
-                    // The file holds the slopes the tool evaluated, also for its auto tangents.
-                    f |= slope == 'b' ? FbxAnimCurveDef::eTangentBreak : FbxAnimCurveDef::eTangentUser;
-                    for (size_t k = 0; k < 2 && k < tangent.size(); ++k)
-                        d[k] = static_cast<float>(tangent[k]);
-                }
-                if (weighting == 'a' || weighting == 'r' || weighting == 'l') {
-                    double right = 1.0 / 3, nextLeft = 1.0 / 3;
-                    if (weighting == 'l' && weights.size() == 1)
-                        nextLeft = weights[0];
-                    else {
-                        if (!weights.empty() && weighting != 'l')
-                            right = weights[0];
-                        if (weights.size() >= 2 && weighting != 'r')
-                            nextLeft = weights[1];
-                    }
-                    f |= weighting == 'a'   ? FbxAnimCurveDef::eWeightedAll
-                         : weighting == 'r' ? FbxAnimCurveDef::eWeightedRight
-                                            : FbxAnimCurveDef::eWeightedNextLeft;
-                    const uint32_t packed = packWeight(right) | (packWeight(nextLeft) << 16);
-                    std::memcpy(&d[2], &packed, 4);
-                }
-            } else if (mode != 'L') {
-                bad(i - 1, ("has the unknown interpolation '" + std::string(1, mode) + "'").c_str());
-            }
-            flags.push_back(f);
-            data.insert(data.end(), d, d + 4);
-        }
+        const LegacyKeys keys = KeyListReader(channel.find("Key")->values, property).read();
         const int64_t id = mMake.newId();
         FbxRecord c = FbxTreeMaker::record(
             "AnimationCurve", {FbxTreeMaker::integer(id), mMake.objectName("", "AnimCurve"), mMake.text("")});
         if (const FbxRecord* d = channel.find("Default"); d && !d->values.empty())
             c.children.push_back(
                 FbxTreeMaker::record("Default", {FbxTreeMaker::real(d->values[0].asDouble())}));
-        c.children.push_back(FbxTreeMaker::record("KeyTime", {mMake.array(times)}));
-        c.children.push_back(FbxTreeMaker::record("KeyValueFloat", {mMake.array(values)}));
-        c.children.push_back(FbxTreeMaker::record("KeyAttrFlags", {mMake.array(flags)}));
-        c.children.push_back(FbxTreeMaker::record("KeyAttrDataFloat", {mMake.array(data)}));
+        c.children.push_back(FbxTreeMaker::record("KeyTime", {mMake.array(keys.times)}));
+        c.children.push_back(FbxTreeMaker::record("KeyValueFloat", {mMake.array(keys.values)}));
+        c.children.push_back(FbxTreeMaker::record("KeyAttrFlags", {mMake.array(keys.flags)}));
+        c.children.push_back(FbxTreeMaker::record("KeyAttrDataFloat", {mMake.array(keys.data)}));
         c.children.push_back(
-            FbxTreeMaker::record("KeyAttrRefCount", {mMake.array(std::vector<int>(flags.size(), 1))}));
+            FbxTreeMaker::record("KeyAttrRefCount", {mMake.array(std::vector<int>(keys.flags.size(), 1))}));
         mObjects.push_back(std::move(c));
         return id;
-    }
-
-    // A tangent weight as the 7.x key data packs it: ten-thousandths in 16 bits.
-    static uint32_t packWeight(double w) {
-        if (!(w > 0.0001))
-            w = 0.0001;
-        if (w > 0.99)
-            w = 0.99;
-        return static_cast<uint32_t>(w * 10000.0 + 0.5);
     }
 };
 

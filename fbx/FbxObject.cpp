@@ -59,13 +59,27 @@ int toInt(long long v) {
                                                 std::min<long long>(std::numeric_limits<int>::max(), v)));
 }
 
-FbxPropertyData* findCaseless(const std::vector<std::unique_ptr<FbxPropertyData>>& props, const char* name) {
+FbxPropertyData* findCaseless(const std::vector<FbxPropertyData*>& props, const char* name) {
     for (auto it = props.rbegin(); it != props.rend(); ++it)
         if (strcasecmp((*it)->name.c_str(), name) == 0)
-            return it->get();
+            return *it;
     return nullptr;
 }
 } // namespace
+
+FbxPropertyData FbxPropertyData::named(FbxText name, FbxText type, FbxText label, FbxText flags) {
+    FbxPropertyData d;
+    d.name = name;
+    d.type = type;
+    d.label = label;
+    d.flags = flags;
+    d.integer64 = type == "KTime" || type == "ULongLong" || type == "LongLong";
+    return d;
+}
+
+size_t FbxPropertyNameHash(std::string_view name) {
+    return std::hash<std::string_view>()(name);
+}
 
 template <> double FbxProperty::Get<double>() const {
     if (!mData)
@@ -254,30 +268,86 @@ FbxProperty FbxObject::FindProperty(const char* name, bool caseSensitive) const 
 }
 
 FbxProperty FbxObject::GetFirstProperty() const {
-    return mProperties.empty() ? FbxProperty() : FbxProperty(mProperties.front().get());
+    return mProperties.empty() ? FbxProperty() : FbxProperty(mProperties.front());
 }
 
 FbxProperty FbxObject::GetNextProperty(const FbxProperty& p) const {
     for (size_t i = 0; i + 1 < mProperties.size(); ++i)
-        if (mProperties[i].get() == p.data())
-            return FbxProperty(mProperties[i + 1].get());
+        if (mProperties[i] == p.data())
+            return FbxProperty(mProperties[i + 1]);
     return FbxProperty();
 }
 
 FbxProperty FbxObject::CreateProperty(const char* name, const char* type, const char* label,
                                       const char* flags) {
-    if (FbxPropertyData* d = findPropertyData(name ? name : ""))
+    const std::string_view n = name ? name : "";
+    if (FbxPropertyData* d = findPropertyData(n))
         return FbxProperty(d);
-    auto d = std::make_unique<FbxPropertyData>();
-    d->name = name ? name : "";
-    d->type = type ? type : "";
-    d->label = label ? label : "";
-    d->flags = flags ? flags : "";
-    d->integer64 = d->type == "KTime" || d->type == "ULongLong" || d->type == "LongLong";
+    auto keep = [this](const char* text) { return text ? mManager->keepText(text) : FbxText(); };
+    return FbxProperty(addPropertyCopy(FbxPropertyData::named(keep(name), keep(type), keep(label), keep(flags)),
+                                       FbxPropertyNameHash(n)));
+}
+
+FbxPropertyData* FbxObject::createProperty(const FbxPropertyData& model) {
+    const size_t hash = FbxPropertyNameHash(model.name);
+    if (FbxPropertyData* d = findPropertyData(model.name, hash))
+        return d;
+    return addPropertyCopy(model, hash);
+}
+
+FbxPropertyData* FbxObject::findPropertyData(std::string_view name, size_t hash) const {
+    if (mIndex.empty())
+        return nullptr;
+    const size_t mask = mIndex.size() - 1;
+    const auto h = static_cast<uint32_t>(hash);
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+        const IndexSlot& slot = mIndex[i];
+        if (slot.position == 0)
+            return nullptr;
+        if (slot.hash == h) {
+            FbxPropertyData* d = mProperties[slot.position - 1];
+            if (d->name == name)
+                return d;
+        }
+    }
+}
+
+FbxPropertyData* FbxObject::addPropertyCopy(const FbxPropertyData& model, size_t hash) {
+    if (mBlockFree == 0) {
+        // Blocks of 8, 16, 32 and then 64 properties.
+        mBlockFree = size_t(8) << std::min<size_t>(mBlocks.size(), 3);
+        mBlocks.push_back(std::make_unique<FbxPropertyData[]>(mBlockFree));
+    }
+    const size_t blockSize = size_t(8) << std::min<size_t>(mBlocks.size() - 1, 3);
+    FbxPropertyData* d = &mBlocks.back()[blockSize - mBlockFree--];
+    d->name = model.name;
+    d->type = model.type;
+    d->label = model.label;
+    d->flags = model.flags;
+    std::copy(std::begin(model.v), std::end(model.v), d->v);
+    d->l = model.l;
+    d->integer64 = model.integer64;
+    d->valueCount = model.valueCount;
+    d->s = model.s;
     d->owner = this;
-    mPropertyIndex.emplace(d->name, d.get());
-    mProperties.push_back(std::move(d));
-    return FbxProperty(mProperties.back().get());
+    mProperties.push_back(d);
+    indexProperty(hash, static_cast<uint32_t>(mProperties.size()));
+    return d;
+}
+
+void FbxObject::indexProperty(size_t hash, uint32_t position) {
+    if (2 * size_t(position) > mIndex.size()) { // at most half full
+        std::vector<IndexSlot> old(std::max<size_t>(16, 2 * mIndex.size()), IndexSlot{0, 0});
+        old.swap(mIndex);
+        for (const IndexSlot& slot : old)
+            if (slot.position != 0)
+                indexProperty(slot.hash, slot.position);
+    }
+    const size_t mask = mIndex.size() - 1;
+    size_t i = hash & mask;
+    while (mIndex[i].position != 0)
+        i = (i + 1) & mask;
+    mIndex[i] = IndexSlot{static_cast<uint32_t>(hash), position};
 }
 
 int FbxObject::GetDstObjectCount(const FbxCriteria& c) const {
@@ -317,6 +387,15 @@ bool FbxManager::LoadPluginsDirectory(const char*, const char*) {
     return true;
 }
 
+FbxText FbxManager::keepText(std::string_view text) {
+    if (text.empty())
+        return FbxText();
+    auto it = mTextIndex.find(text);
+    if (it == mTextIndex.end())
+        it = mTextIndex.insert(mTexts.emplace_back(text)).first;
+    return FbxText(it->data(), it->size());
+}
+
 void FbxManager::adopt(FbxObject* obj, FbxObject* container) {
     mObjects.emplace(obj, std::unique_ptr<FbxObject>(obj));
     if (container)
@@ -336,8 +415,8 @@ void FbxManager::destroyObject(FbxObject* obj) {
             FbxProperty(p).DisconnectSrcObject(s);
     };
     detachSources(&obj->mRoot);
-    for (auto& p : obj->mProperties)
-        detachSources(p.get());
+    for (FbxPropertyData* p : obj->mProperties)
+        detachSources(p);
     mObjects.erase(obj);
 }
 

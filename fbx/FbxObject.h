@@ -4,11 +4,15 @@
 #include "fbx/FbxTypes.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <deque>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fbx {
@@ -57,9 +61,39 @@ class FbxCriteria {
     FbxClassId mType;
 };
 
+// A text of a property (name, type, label, flags): a literal, or text its object's manager keeps
+// for as long as it lives (FbxManager::keepText). Properties share these texts and copy them freely.
+class FbxText {
+  public:
+    constexpr FbxText() = default;
+    template <size_t N> constexpr FbxText(const char (&literal)[N]) : mText(literal), mSize(N - 1) {}
+    const char* c_str() const { return mText; }
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    operator std::string_view() const { return std::string_view(mText, mSize); }
+    operator std::string() const { return std::string(mText, mSize); }
+
+    template <class S, class = std::enable_if_t<std::is_convertible_v<const S&, std::string_view>>>
+    friend bool operator==(const FbxText& a, const S& b) {
+        return std::string_view(a) == std::string_view(b);
+    }
+    template <class S, class = std::enable_if_t<std::is_convertible_v<const S&, std::string_view> &&
+                                                !std::is_same_v<S, FbxText>>>
+    friend bool operator==(const S& a, const FbxText& b) {
+        return b == a;
+    }
+    template <class S> friend bool operator!=(const FbxText& a, const S& b) { return !(a == b); }
+
+  private:
+    friend class FbxManager;
+    FbxText(const char* text, size_t size) : mText(text), mSize(size) {}
+    const char* mText = "";
+    size_t mSize = 0;
+};
+
 // Storage of one property. Numbers live in v (and l for 64-bit integer types), text in s.
 struct FbxPropertyData {
-    std::string name, type, label, flags;
+    FbxText name, type, label, flags;
     double v[4] = {0, 0, 0, 0};
     long long l = 0;
     bool integer64 = false; // KTime, ULongLong, LongLong: the value is l
@@ -67,7 +101,13 @@ struct FbxPropertyData {
     std::string s;
     FbxObject* owner = nullptr;
     std::vector<FbxObject*> src; // objects connected to this property (OO when it is the root property)
+
+    // A property without a value or an owner yet.
+    static FbxPropertyData named(FbxText name, FbxText type, FbxText label = {}, FbxText flags = {});
 };
+
+// The hash of a property name that the objects' property index uses.
+size_t FbxPropertyNameHash(std::string_view name);
 
 class FbxProperty {
   public:
@@ -156,18 +196,21 @@ class FbxObject {
     void* GetUserDataPtr() const { return mUserData; }
 
     FbxProperty FindProperty(const char* name, bool caseSensitive = true) const;
-    // The property of exactly this name, or null.
+    // The property of exactly this name, or null (hash: FbxPropertyNameHash(name)).
     FbxPropertyData* findPropertyData(std::string_view name) const {
-        auto it = mPropertyIndex.find(name);
-        return it == mPropertyIndex.end() ? nullptr : it->second;
+        return findPropertyData(name, FbxPropertyNameHash(name));
     }
+    FbxPropertyData* findPropertyData(std::string_view name, size_t hash) const;
+    // Adds a copy of model (value and texts, no connections), which must have a name this object has
+    // no property of yet and texts that are literals or kept by this object's manager.
+    FbxPropertyData* addPropertyCopy(const FbxPropertyData& model, size_t hash);
     FbxProperty GetFirstProperty() const;
     FbxProperty GetNextProperty(const FbxProperty& p) const;
     // Adds (or returns the existing) property with its FBX type, label and flags.
     FbxProperty CreateProperty(const char* name, const char* type, const char* label = "",
                                const char* flags = "");
     int GetPropertyCount() const { return static_cast<int>(mProperties.size()); }
-    FbxProperty GetPropertyAt(int i) const { return FbxProperty(mProperties[static_cast<size_t>(i)].get()); }
+    FbxProperty GetPropertyAt(int i) const { return FbxProperty(mProperties[static_cast<size_t>(i)]); }
 
     // Object-to-object connections (this object is the destination).
     FbxProperty RootProperty;
@@ -204,10 +247,11 @@ class FbxObject {
     friend class FbxManager;
     friend class FbxProperty;
     FbxObject(FbxManager* m, const char* name);
+    // Adds (or returns the existing) property of a class, named by literals, and sets its value.
     template <class T>
-    FbxPropertyT<T> AddProperty(const char* name, const char* type, const T& value, const char* label = "",
-                                const char* flags = "") {
-        FbxPropertyT<T> p(CreateProperty(name, type, label, flags).data());
+    FbxPropertyT<T> AddProperty(FbxText name, FbxText type, const T& value, FbxText label = {},
+                                FbxText flags = {}) {
+        FbxPropertyT<T> p(createProperty(FbxPropertyData::named(name, type, label, flags)));
         p.Set(value);
         return p;
     }
@@ -227,12 +271,23 @@ class FbxObject {
     std::string mName;
     FbxULongLong mId;
     void* mUserData = nullptr;
-    std::vector<std::unique_ptr<FbxPropertyData>> mProperties;
-    // The properties by name (the keys view the names they own), so that a look-up is one hash.
-    std::unordered_map<std::string_view, FbxPropertyData*> mPropertyIndex;
+    std::vector<FbxPropertyData*> mProperties; // in the order they were made
     FbxPropertyData mRoot;
     std::vector<DstLink> mDst;
     friend class FbxScene;
+
+  private:
+    FbxPropertyData* createProperty(const FbxPropertyData& model);
+    void indexProperty(size_t hash, uint32_t position);
+    // The properties live in blocks that grow with the object, so that adding one rarely allocates.
+    std::vector<std::unique_ptr<FbxPropertyData[]>> mBlocks;
+    size_t mBlockFree = 0; // unused entries at the end of the last block
+    // Open addressing over the properties by name: (hash, position + 1) pairs, 0 marks a free slot.
+    struct IndexSlot {
+        uint32_t hash;
+        uint32_t position;
+    };
+    std::vector<IndexSlot> mIndex;
 };
 
 class FbxStatus {
@@ -295,11 +350,15 @@ class FbxManager {
     }
     void destroyObject(FbxObject* obj);
     FbxULongLong nextId() { return ++mLastId; }
+    // The text, kept as long as the manager lives; equal texts share one copy.
+    FbxText keepText(std::string_view text);
     ~FbxManager();
 
   private:
     FbxManager() = default;
     void adopt(FbxObject* obj, FbxObject* container);
+    std::deque<std::string> mTexts;
+    std::unordered_set<std::string_view> mTextIndex;
     std::unordered_map<FbxObject*, std::unique_ptr<FbxObject>> mObjects;
     FbxIOSettings* mIOSettings = nullptr;
     FbxIOPluginRegistry mRegistry;

@@ -7,6 +7,8 @@
 #include "kit/log/Log.h"
 #include "src/BrightloomEngine.h"
 
+namespace bl {
+
 namespace {
 
 using kit::geom::Attrib;
@@ -184,3 +186,5 @@ void BrightloomEngineApp::createBatches() {
 
     setUniforms();
 }
+
+} // namespace bl

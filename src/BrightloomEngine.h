@@ -23,14 +23,14 @@
 #include "src/timeline/Keyframe.h"
 #include "src/timeline/TimelineFile.h"
 
-class ModelScene;
 struct FSOUND_STREAM;
 namespace kit::audio {
 class BufferPlayerNode;
 }
 
-using bl::dataGUI;
-using bl::SceneObjectKey;
+namespace bl {
+
+class ModelScene;
 
 // The ray-marched scene shaders, one per keyframe scene type.
 constexpr size_t kSceneShaderCount = bl::res::kScenes.size();
@@ -207,6 +207,11 @@ class BrightloomEngineApp : public kit::app::AppBase {
     std::array<kit::gl::Texture2dRef, 2> mAoTextures, mAccumTextures, mSceneTextures, mRaysTextures;
 
   private:
+    // The rows of the main bar, top to bottom (ControlPanel.cpp).
+    void addKeyframeRows();
+    void addDrawRows();
+    void addSceneObjectRows();
+    void addPassRows();
     // Writes the light records into the lights uniform buffer.
     void uploadLights();
     // Seek the stream to mTime and re-synchronise (the time and keyframe-step buttons).
@@ -222,14 +227,11 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void drawEmissiveAndBloom();
     void drawLightShafts();
     void drawAmbientOcclusion();
-    int drawPostChain(); // returns the attachment that holds the latest image
     void copyKeyframeLight();
     // The keyframe light and the cube field for the next frame.
     void prepareNextFrameScene();
     // Reads the music clock into the show time, the progress and a request for the next track.
     void readShowClock();
-    int drawFinalComposite(int current);
-    void drawOutput(int finished);
     void drawOverlay();
 };
 
@@ -238,3 +240,5 @@ kit::app::RendererGl brightloomRenderer();
 void prepareSettings(kit::app::Settings* settings);
 // Full screen as the show asks for it, at start-up and when the switch changes.
 kit::app::FullScreenOptions showFullScreenOptions();
+
+} // namespace bl

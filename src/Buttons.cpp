@@ -5,6 +5,8 @@
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 
+namespace bl {
+
 namespace {
 bool exists(const std::vector<dataGUI>& keyframes, int index) {
     return index >= 0 && index < scene.keyframeCount && index < int(keyframes.size());
@@ -103,3 +105,5 @@ void BrightloomEngineApp::screenShot() {
         KIT_LOG_E("screenshot not saved: " << e.what());
     }
 }
+
+} // namespace bl

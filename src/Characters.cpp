@@ -3,8 +3,11 @@
 #include "kit/gl/Context.h"
 #include "kit/gl/Scoped.h"
 #include "src/BrightloomEngine.h"
+#include "src/Samplers.h"
 #include "src/character/ModelScene.h"
 #include "src/character/NodeTree.h"
+
+namespace bl {
 
 namespace {
 // The walk unbinds the active unit's 2D texture before every range; it runs with this spare unit
@@ -26,7 +29,7 @@ void BrightloomEngineApp::drawCharacter(int model, bool shadowPass) {
         const glm::vec4 colour = kit::gl::getCurrentColor();
         mCharacterProgram->uniform("uMaterialId", 0);
         mCharacterProgram->uniform("color", glm::vec3(colour));
-        mCharacterProgram->uniform("iChannel0", 0);
+        setSamplerUnit(*mCharacterProgram, GBufferSamplers::texture);
         mCharacterProgram->uniform("texSize", 1.0f);
     }
     kit::gl::setDefaultShaderVars(*mCharacterProgram);
@@ -37,3 +40,5 @@ void BrightloomEngineApp::drawCharacter(int model, bool shadowPass) {
     drawModelScene(*mModelScenes[size_t(model)]);
     glActiveTexture(GLenum(activeUnit));
 }
+
+} // namespace bl

@@ -2,6 +2,8 @@
 
 #include "src/BrightloomEngine.h"
 
+namespace bl {
+
 namespace {
 
 using Kind = SceneObjectKey::Kind;
@@ -21,7 +23,6 @@ void BrightloomEngineApp::buildControlPanel() {
         return used && event.type != SDL_KEYDOWN && event.type != SDL_KEYUP;
     });
     scene.version = 5;
-    const std::vector<std::string> aoNames = {"None", "HBAO", "SAO"};
 
     mParams = kit::params::InterfaceGl::create(
         "Brightloom -3-", "valueswidth=180 resizable=1 refresh=0.1 movable=1",
@@ -34,7 +35,15 @@ void BrightloomEngineApp::buildControlPanel() {
     mParamsScene->addParam("Time(ms)", &mTime, "", true);
 
     fillDefaultKeyframes();
+    addKeyframeRows();
+    loadTimeline(trackNames[size_t(trackIndex)]);
+    addDrawRows();
+    addSceneObjectRows();
+    addPassRows();
+}
 
+// The show's read-outs and the keyframe editing buttons.
+void BrightloomEngineApp::addKeyframeRows() {
     auto& p = *mParams;
     dataGUI& k = mCurrentKeyframe;
     p.addParam("GlobalTime", &mGlobalTime, "", true);
@@ -72,9 +81,10 @@ void BrightloomEngineApp::buildControlPanel() {
     p.addParam("Pause", &mPause, "key=space group=`Keyframe`");
     p.addParam("Next Scene", &mNextScene, "key=return group=`Keyframe`");
     p.addSeparator();
+}
 
-    loadTimeline(trackNames[size_t(trackIndex)]);
-
+void BrightloomEngineApp::addDrawRows() {
+    auto& p = *mParams;
     p.addButton(
         "Screen shot", [this] { onScreenShot(); }, "key=return");
     p.addButton(
@@ -85,7 +95,11 @@ void BrightloomEngineApp::buildControlPanel() {
     p.addParam("High quality", &mHighQuality).key("h").group("Draw");
     p.addParam("Light volume", &mLightVolume).key("v").group("Draw");
     p.addSeparator();
+}
 
+void BrightloomEngineApp::addSceneObjectRows() {
+    auto& p = *mParams;
+    dataGUI& k = mCurrentKeyframe;
     // One group per scene object, built from the kinds and names the live keyframe has now.
     for (int i = 0; i < dataGUI::kUsedObjectCount; ++i) {
         SceneObjectKey& o = k.objects[size_t(i)];
@@ -125,7 +139,13 @@ void BrightloomEngineApp::buildControlPanel() {
         }
     }
     p.addSeparator();
+}
 
+// The passes, the camera, the keyframe light and the cube field.
+void BrightloomEngineApp::addPassRows() {
+    const std::vector<std::string> aoNames = {"None", "HBAO", "SAO"};
+    auto& p = *mParams;
+    dataGUI& k = mCurrentKeyframe;
     p.addParam("AO", aoNames, &mAoMode, "keyDecr=a keyIncr=A group=`Pass`");
     p.addParam("AO blur", &mPassAoBlur).key("1").group("Pass");
     p.addParam("Bloom", &mPassBloom).key("2").group("Pass");
@@ -155,3 +175,5 @@ void BrightloomEngineApp::buildControlPanel() {
     p.addParam("Number", &mCubeNumber, "min=3 max=50 step=1 keyIncr=n keyDecr=N group=`Cube`");
     p.addParam("ScaleRoom", &k.scaleRoom);
 }
+
+} // namespace bl

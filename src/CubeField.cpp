@@ -6,6 +6,8 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+namespace bl {
+
 namespace {
 
 // The transcendental functions run in double precision on single-precision arguments.
@@ -83,3 +85,5 @@ int computeCubeField(const CubeFieldObject& o, float t, int instanceCount, const
     }
     return written;
 }
+
+} // namespace bl

@@ -5,6 +5,8 @@
 
 #include "src/GpuRecords.h"
 
+namespace bl {
+
 struct CubeFieldObject {
     int model = 0;
     glm::vec3 pos{0.0f};
@@ -16,3 +18,5 @@ struct CubeFieldObject {
 // capacity of them; returns the number of instances to draw. instanceCount sets the phase step.
 int computeCubeField(const CubeFieldObject& object, float t, int instanceCount, const glm::mat4& view,
                      InstanceMatrices* out, int capacity);
+
+} // namespace bl

@@ -7,19 +7,21 @@
 #include "src/BrightloomEngine.h"
 #include "src/FullScreenPass.h"
 
+namespace bl {
+
 namespace {
 
 using Kind = SceneObjectKey::Kind;
 
 // Calls draw for each used object that is shown (model above 0), with the object's texture on
-// unit 0 while it is drawn.
+// its sampler while it is drawn.
 template <class Draw>
 void forEachShownObject(const dataGUI& keyframe, const ObjectTextures& textures, Draw&& draw) {
     for (int i = 0; i < dataGUI::kUsedObjectCount; ++i) {
         const SceneObjectKey& o = keyframe.objects[size_t(i)];
         if (o.model <= 0)
             continue;
-        OptionalTextureBind texture(textures, o.texture, 0);
+        OptionalSamplerBind texture(GBufferSamplers::texture, textures, o.texture);
         draw(o);
     }
 }
@@ -84,7 +86,7 @@ void BrightloomEngineApp::drawGeometryPass() {
             if (mFieldBatch) {
                 const auto& program = mFieldBatch->getGlslProg();
                 program->uniform("color", glm::vec3(o.color.r, o.color.g, o.color.b));
-                program->uniform("iChannel0", 0);
+                setSamplerUnit(*program, GBufferSamplers::texture);
                 program->uniform("uMaterialId", 0);
                 program->uniform("texSize", o.texScale);
                 mFieldBatch->drawInstanced(mVisibleInstances);
@@ -97,7 +99,7 @@ void BrightloomEngineApp::drawGeometryPass() {
                 kit::gl::multModelMatrix(glm::mat4_cast(o.rot) * glm::translate(glm::mat4(1.0f), o.pos) *
                                          glm::scale(glm::mat4(1.0f), o.scale));
                 batch->getGlslProg()->uniform("color", glm::vec3(o.color.r, o.color.g, o.color.b));
-                batch->getGlslProg()->uniform("iChannel0", 0);
+                setSamplerUnit(*batch->getGlslProg(), GBufferSamplers::texture);
                 batch->getGlslProg()->uniform("uMaterialId", 0);
                 batch->getGlslProg()->uniform("texSize", o.texScale);
                 batch->draw();
@@ -158,7 +160,7 @@ void BrightloomEngineApp::drawShadowPass() {
         switch (o.kind) {
         case Kind::CubeField:
             if (mFieldBatch) {
-                mFieldBatch->getGlslProg()->uniform("iChannel0", 0);
+                setSamplerUnit(*mFieldBatch->getGlslProg(), GBufferSamplers::texture);
                 mFieldBatch->drawInstanced(mVisibleInstances);
             }
             break;
@@ -183,3 +185,5 @@ void BrightloomEngineApp::drawShadowPass() {
         }
     });
 }
+
+} // namespace bl

@@ -5,6 +5,8 @@
 #include "src/BrightloomEngine.h"
 #include "src/FullScreenPass.h"
 
+namespace bl {
+
 void BrightloomEngineApp::drawLightBuffer() {
     kit::gl::ScopedFramebuffer bindTarget(mFboAccum);
     kit::gl::ScopedViewport viewport(glm::ivec2(0), mFboAccum->getSize());
@@ -20,12 +22,13 @@ void BrightloomEngineApp::drawLightBuffer() {
         kit::gl::ScopedFaceCulling cull(true, GL_FRONT);
         kit::gl::ScopedBlend blend(GL_SRC_ALPHA, GL_ONE);
         const SceneObjectKey& object2 = mCurrentKeyframe.objects[2];
-        kit::gl::ScopedTextureBind albedo(mGBufferTextures[0], 0);
-        kit::gl::ScopedTextureBind material(mGBufferTextures[1], 1);
-        kit::gl::ScopedTextureBind normal(mGBufferTextures[2], 2);
-        kit::gl::ScopedTextureBind texCoord(mGBufferTextures[3], 3);
-        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 4);
-        OptionalTextureBind objectTexture(mObjectTextures, object2.texture, 5);
+        using S = LightVolumeSamplers;
+        SamplerBind albedo(S::albedo, mGBufferTextures[0]);
+        SamplerBind material(S::material, mGBufferTextures[1]);
+        SamplerBind normal(S::normal, mGBufferTextures[2]);
+        SamplerBind texCoord(S::texCoord, mGBufferTextures[3]);
+        SamplerBind depth(S::depth, mFboGBuffer->getDepthTexture());
+        OptionalSamplerBind objectTexture(S::objectTexture, mObjectTextures, object2.texture);
         if (mLightVolumeBatch) {
             const auto& program = mLightVolumeBatch->getGlslProg();
             program->uniform("uProjMatrixInverse", mProjMatrixInverse);
@@ -38,8 +41,8 @@ void BrightloomEngineApp::drawLightBuffer() {
 
     if (mPassShadows && mLightShadowBatch) {
         kit::gl::disableDepthWrite();
-        kit::gl::ScopedTextureBind shadowDepth(mFboShadowMap->getDepthTexture(), 0);
-        kit::gl::ScopedTextureBind sceneDepth(mFboGBuffer->getDepthTexture(), 1);
+        SamplerBind shadowDepth(LightShadowSamplers::shadowMap, mFboShadowMap->getDepthTexture());
+        SamplerBind sceneDepth(LightShadowSamplers::depth, mFboGBuffer->getDepthTexture());
         const auto& program = mLightShadowBatch->getGlslProg();
         program->uniform("uProjMatrixInverse", mProjMatrixInverse);
         program->uniform("uProjectionParams", mProjectionParams);
@@ -65,32 +68,32 @@ void BrightloomEngineApp::drawEmissiveAndBloom() {
     }
     {
         kit::gl::ScopedBlendAdditive blend;
-        kit::gl::ScopedTextureBind albedo(mGBufferTextures[0], 0);
-        kit::gl::ScopedTextureBind material(mGBufferTextures[1], 1);
+        SamplerBind albedo(EmissiveSamplers::albedo, mGBufferTextures[0]);
+        SamplerBind material(EmissiveSamplers::material, mGBufferTextures[1]);
         pass.draw(mEmissiveBatch);
     }
     if (!mPassBloom)
         return;
     kit::gl::drawBuffer(GL_COLOR_ATTACHMENT2);
     {
-        kit::gl::ScopedTextureBind lit(mAccumTextures[0], 0);
+        SamplerBind lit(SourceSamplers::source, mAccumTextures[0]);
         pass.draw(mBloomHighpassBatch);
     }
     {
         kit::gl::ScopedBlendAdditive blend;
-        kit::gl::ScopedTextureBind trails(mBloomTextures[0], 0);
+        SamplerBind trails(StockTextureSamplers::image, mBloomTextures[0]);
         pass.draw(mTextureRectBatch);
     }
     if (mBloomBlurBatch) {
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
         mBloomBlurBatch->getGlslProg()->uniform("uAxis", glm::vec2(1.0f, 0.0f));
         {
-            kit::gl::ScopedTextureBind source(mBloomTextures[2], 0);
+            SamplerBind source(SourceSamplers::source, mBloomTextures[2]);
             pass.draw(mBloomBlurBatch);
         }
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT2);
         mBloomBlurBatch->getGlslProg()->uniform("uAxis", glm::vec2(0.0f, 1.0f));
-        kit::gl::ScopedTextureBind source(mBloomTextures[1], 0);
+        SamplerBind source(SourceSamplers::source, mBloomTextures[1]);
         pass.draw(mBloomBlurBatch);
     }
 }
@@ -134,8 +137,8 @@ void BrightloomEngineApp::drawLightShafts() {
     }
     FullScreenPass pass(mFboRays);
     {
-        kit::gl::ScopedTextureBind sceneDepth(mFboGBuffer->getDepthTexture(), 0);
-        kit::gl::ScopedTextureBind lightDepth(mFboRaysDepth->getDepthTexture(), 1);
+        SamplerBind sceneDepth(RayOccludeSamplers::depth, mFboGBuffer->getDepthTexture());
+        SamplerBind lightDepth(RayOccludeSamplers::lightDepth, mFboRaysDepth->getDepthTexture());
         pass.draw(mRayOccludeBatch);
     }
     kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
@@ -144,7 +147,7 @@ void BrightloomEngineApp::drawLightShafts() {
     if (mRayScatterBatch)
         mRayScatterBatch->getGlslProg()->uniform("uLightPosition",
                                                  glm::vec2(c.x, c.y) * 0.5f + glm::vec2(0.5f));
-    kit::gl::ScopedTextureBind image(mRaysTextures[0], 0);
+    SamplerBind image(SourceSamplers::source, mRaysTextures[0]);
     pass.draw(mRayScatterBatch);
 }
 
@@ -154,7 +157,7 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
         kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
         kit::gl::enableDepthRead();
-        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 0);
+        SamplerBind depth(SaoCszSamplers::depth, mFboGBuffer->getDepthTexture());
         if (mSaoCszBatch)
             mSaoCszBatch->getGlslProg()->uniform("uNear", mNear);
         pass.draw(mSaoCszBatch);
@@ -176,8 +179,8 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
             mHbaoBatch->getGlslProg()->uniform("uProjectionParams", mProjectionParams);
         }
         {
-            kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 0);
-            kit::gl::ScopedTextureBind normal(mGBufferTextures[2], 1);
+            SamplerBind depth(HbaoSamplers::depth, mFboGBuffer->getDepthTexture());
+            SamplerBind normal(HbaoSamplers::normal, mGBufferTextures[2]);
             pass.draw(mHbaoBatch);
         }
         if (mPassAoBlur && mHbaoBlurBatch) {
@@ -186,12 +189,12 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
             kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
             program->uniform("uAxis", glm::vec2(1.0f, 0.0f));
             {
-                kit::gl::ScopedTextureBind source(mAoTextures[0], 0);
+                SamplerBind source(SourceSamplers::source, mAoTextures[0]);
                 pass.draw(mHbaoBlurBatch);
             }
             kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
             program->uniform("uAxis", glm::vec2(0.0f, 1.0f));
-            kit::gl::ScopedTextureBind source(mAoTextures[1], 0);
+            SamplerBind source(SourceSamplers::source, mAoTextures[1]);
             pass.draw(mHbaoBlurBatch);
         }
     } else if (aoMode() == AoMode::Sao && mFboCsz) {
@@ -206,7 +209,7 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
             mSaoBatch->getGlslProg()->uniform("uProjScale", h);
         }
         {
-            kit::gl::ScopedTextureBind depth(mFboCsz->getColorTexture(), 0);
+            SamplerBind depth(SaoSamplers::cameraSpaceZ, mFboCsz->getColorTexture());
             pass.draw(mSaoBatch);
         }
         if (mPassAoBlur && mSaoBlurBatch) {
@@ -214,14 +217,16 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
             kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
             program->uniform("uAxis", glm::ivec2(1, 0));
             {
-                kit::gl::ScopedTextureBind source(mAoTextures[0], 0);
+                SamplerBind source(SourceSamplers::source, mAoTextures[0]);
                 pass.draw(mSaoBlurBatch);
             }
             kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
             program->uniform("uAxis", glm::ivec2(0, 1));
-            kit::gl::ScopedTextureBind source(mAoTextures[1], 0);
+            SamplerBind source(SourceSamplers::source, mAoTextures[1]);
             pass.draw(mSaoBlurBatch);
         }
     }
     kit::gl::disableDepthRead();
 }
+
+} // namespace bl

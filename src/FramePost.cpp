@@ -8,13 +8,11 @@
 #include "src/FullScreenPass.h"
 #include "src/ShowClock.h"
 
+namespace bl {
+
 namespace {
 
 using Kind = SceneObjectKey::Kind;
-
-GLenum attachment(int index) {
-    return GL_COLOR_ATTACHMENT0 + GLenum(index);
-}
 
 void setSceneInputs(const kit::gl::GlslProg& p, const dataGUI& k, const glm::vec2& projectionParams) {
     p.uniform("uProjectionParams", projectionParams);
@@ -47,6 +45,77 @@ int sceneIndex(int type) {
     return std::clamp(type, 0, int(kSceneShaderCount) - 1);
 }
 
+// One of the accumulation target's two colour images. The light buffer leaves the lit scene in
+// the first; from there the post steps take turns on the two.
+struct AccumImage {
+    size_t index;
+    static AccumImage lit() { return {0}; }
+    AccumImage other() const { return {1 - index}; }
+};
+
+// The post steps, drawn full screen on the accumulation target. Each takes the image it reads
+// and returns the one it wrote.
+class PostSteps {
+  public:
+    explicit PostSteps(BrightloomEngineApp& app) : app(app), pass(app.mFboAccum) {}
+
+    // The lit scene with its ambient occlusion applied, or copied as it is when AO is off.
+    AccumImage ambientOcclusion(AccumImage lit);
+    AccumImage fog(AccumImage source);
+    AccumImage depthOfField(AccumImage source);
+    // The keyframe's secondary scene, into the scene target (not a step on the images).
+    void secondaryScene();
+    AccumImage scene(AccumImage source);
+    AccumImage lightShafts(AccumImage source);
+    AccumImage bloom(AccumImage source);
+    // The AO buffer through the debug view, in place of the composite.
+    AccumImage aoView(AccumImage source);
+    // Outlines of the light volumes over the image last written.
+    void lightVolumes();
+
+  private:
+    // Selects the image the step writes, then draws it from the source's texture.
+    template <class Draw> AccumImage step(AccumImage source, Draw&& draw) {
+        const AccumImage target = source.other();
+        kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0 + GLenum(target.index));
+        draw(app.mAccumTextures[source.index]);
+        return target;
+    }
+
+    BrightloomEngineApp& app;
+    FullScreenPass pass;
+};
+
+// The steps between the light buffer and the composite: AO, fog, depth of field, scene shader.
+AccumImage drawPostChain(BrightloomEngineApp& app) {
+    PostSteps steps(app);
+    AccumImage image = steps.ambientOcclusion(AccumImage::lit());
+    if (app.mPassFog)
+        image = steps.fog(image);
+    if (app.mPassDof)
+        image = steps.depthOfField(image);
+    if (app.mPassColor) {
+        steps.secondaryScene();
+        image = steps.scene(image);
+    }
+    return image;
+}
+
+// The final composite: light shafts and bloom over the image, or the AO view instead.
+AccumImage drawFinalComposite(BrightloomEngineApp& app, AccumImage image) {
+    PostSteps steps(app);
+    if (app.mAoView)
+        return steps.aoView(image);
+    if (app.mPassRays && app.mRaysTextures[1])
+        image = steps.lightShafts(image);
+    image = steps.bloom(image);
+    if (app.mLightVolume)
+        steps.lightVolumes();
+    return image;
+}
+
+void drawOutput(BrightloomEngineApp& app);
+
 } // namespace
 
 void BrightloomEngineApp::draw() {
@@ -59,16 +128,17 @@ void BrightloomEngineApp::draw() {
     if (mPassRays && mCurrentKeyframe.mainLight && mFboRays && mFboRaysDepth)
         drawLightShafts();
     drawAmbientOcclusion();
-    const int current = drawPostChain();
+    const AccumImage graded = drawPostChain(*this);
     prepareNextFrameScene();
-    const int finished = drawFinalComposite(current);
+    const AccumImage finished = drawFinalComposite(*this, graded);
 
     // The output's viewport, matrices and texture stay in force to the end of the frame.
     const glm::ivec2 windowPixels = kit::app::toPixels(getWindowSize());
     kit::gl::ScopedViewport viewport(glm::ivec2(0), windowPixels);
     kit::gl::ScopedMatrices matrices;
-    kit::gl::ScopedTextureBind image(mAccumTextures[size_t(finished)], 0);
-    drawOutput(finished);
+    SamplerBind image(mPassFxaa ? SourceSamplers::source : StockTextureSamplers::image,
+                      mAccumTextures[finished.index]);
+    drawOutput(*this);
 
     readShowClock();
     drawOverlay();
@@ -94,72 +164,6 @@ void BrightloomEngineApp::readShowClock() {
     mStreamProgress = clock.streamProgress;
     mTime = clock.time;
     clock.applyTrackRequest(mNextScene, mTrackAdvances);
-}
-
-int BrightloomEngineApp::drawPostChain() {
-    FullScreenPass pass(mFboAccum);
-    int current = 1;
-    kit::gl::drawBuffer(attachment(1));
-    if (aoMode() != AoMode::None) {
-        kit::gl::ScopedTextureBind lit(mAccumTextures[0], 0);
-        kit::gl::ScopedTextureBind ao(mAoTextures[0], 1);
-        pass.draw(mAoCompositeBatch);
-    } else {
-        kit::gl::ScopedTextureBind lit(mAccumTextures[0], 0);
-        pass.draw(mTextureRectBatch);
-    }
-    auto freeIndex = [&] { return 1 - current; };
-
-    if (mPassFog) {
-        kit::gl::drawBuffer(attachment(freeIndex()));
-        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 0);
-        kit::gl::ScopedTextureBind colour(mAccumTextures[size_t(current)], 1);
-        pass.draw(mFogBatch);
-        current = freeIndex();
-    }
-    if (mPassDof) {
-        kit::gl::drawBuffer(attachment(freeIndex()));
-        if (mDofBatch) {
-            mDofBatch->getGlslProg()->uniform("uFocalDepth", glm::length(mCamera.getEyePoint()));
-            mDofBatch->getGlslProg()->uniform("uNear", mNear);
-        }
-        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 0);
-        kit::gl::ScopedTextureBind colour(mAccumTextures[size_t(current)], 1);
-        pass.draw(mDofBatch);
-        current = freeIndex();
-    }
-    if (mPassColor) {
-        const dataGUI& k = mCurrentKeyframe;
-        {
-            // The secondary scene reads its previous output from the second scene texture and
-            // writes the first; the two swap each frame so no texture is read while written.
-            std::swap(mSceneTextures[0], mSceneTextures[1]);
-            kit::gl::ScopedFramebuffer scene(mFboScene);
-            kit::gl::drawBuffer(attachmentPointOf(*mFboScene, mSceneTextures[0]));
-            kit::gl::ScopedTextureBind previous(mSceneTextures[1], 0);
-            OptionalTextureBind bump(mObjectTextures, k.bump, 4);
-            const auto& batch = mSceneShaders[size_t(sceneIndex(k.type2))];
-            if (batch)
-                setSceneInputs(*batch->getGlslProg(), k, mProjectionParams);
-            pass.draw(batch);
-        }
-        kit::gl::drawBuffer(attachment(freeIndex()));
-        int cloudTexture = int(k.cloudParam);
-        if (cloudTexture < 0 || cloudTexture > int(kImageCount))
-            cloudTexture = 0;
-        kit::gl::ScopedTextureBind image(mAccumTextures[size_t(current)], 0);
-        OptionalTextureBind texture(mObjectTextures, k.texture, 1);
-        kit::gl::ScopedTextureBind depth(mFboGBuffer->getDepthTexture(), 2);
-        OptionalTextureBind bump(mObjectTextures, k.bump, 4);
-        kit::gl::ScopedTextureBind secondary(mSceneTextures[0], 5);
-        OptionalTextureBind cloud(mObjectTextures, cloudTexture, 6);
-        const auto& batch = mSceneShaders[size_t(sceneIndex(k.type))];
-        if (batch)
-            setSceneInputs(*batch->getGlslProg(), k, mProjectionParams);
-        pass.draw(batch);
-        current = freeIndex();
-    }
-    return current;
 }
 
 void BrightloomEngineApp::copyKeyframeLight() {
@@ -189,56 +193,134 @@ void BrightloomEngineApp::updateInstanceTransforms(float t, int objectIndex) {
     mInstanceVbo->unmap();
 }
 
-int BrightloomEngineApp::drawFinalComposite(int current) {
-    FullScreenPass pass(mFboAccum);
-    auto freeIndex = [&] { return 1 - current; };
-    kit::gl::drawBuffer(attachment(freeIndex()));
-    if (mAoView) {
-        kit::gl::ScopedTextureBind ao(mAoTextures[0], 4);
-        if (mDebugBatch)
-            mDebugBatch->getGlslProg()->uniform("uMode", 11);
-        pass.draw(mDebugBatch);
-        return freeIndex();
-    }
-    if (mPassRays && mRaysTextures[1]) {
-        kit::gl::ScopedTextureBind image(mAccumTextures[size_t(current)], 0);
-        kit::gl::ScopedTextureBind rays(mRaysTextures[1], 1);
-        pass.draw(mRayCompositeBatch);
-        current = freeIndex();
-        kit::gl::drawBuffer(attachment(freeIndex()));
-    }
-    {
-        kit::gl::ScopedTextureBind image(mAccumTextures[size_t(current)], 0);
-        kit::gl::ScopedTextureBind bloom(mPassBloom ? mBloomTextures[2] : mBloomTextures[0], 1);
-        if (mBloomCompositeBatch)
-            mBloomCompositeBatch->getGlslProg()->uniform("kAttenuation", mCurrentKeyframe.bloomAttenuation);
-        pass.draw(mBloomCompositeBatch);
-    }
-    if (mLightVolume && mColorSphereBatch) {
-        kit::gl::ScopedBlendAlpha blend;
-        kit::gl::ScopedPolygonMode lines(GL_LINE);
-        kit::gl::ScopedMatrices matrices;
-        kit::gl::setMatrices(mCamera);
-        for (const Light& light : mLights) {
-            kit::gl::ScopedColor colour(glm::vec4(glm::vec3(light.diffuse), light.diffuse.a * 0.08f));
-            kit::gl::ScopedModelMatrix model;
-            kit::gl::translate(light.position);
-            kit::gl::scale(glm::vec3(light.volume));
-            mColorSphereBatch->draw();
+namespace {
+
+AccumImage PostSteps::ambientOcclusion(AccumImage lit) {
+    return step(lit, [&](const kit::gl::Texture2dRef& source) {
+        if (app.aoMode() != AoMode::None) {
+            SamplerBind image(AoCompositeSamplers::image, source);
+            SamplerBind ao(AoCompositeSamplers::ao, app.mAoTextures[0]);
+            pass.draw(app.mAoCompositeBatch);
+        } else {
+            SamplerBind image(StockTextureSamplers::image, source);
+            pass.draw(app.mTextureRectBatch);
         }
-    }
-    return freeIndex();
+    });
 }
 
-void BrightloomEngineApp::drawOutput(int /*finished*/) {
-    // Called with the window's viewport, the pushed matrices and the finished image on unit 0.
-    const glm::ivec2 windowPixels = kit::app::toPixels(getWindowSize());
+AccumImage PostSteps::fog(AccumImage source) {
+    return step(source, [&](const kit::gl::Texture2dRef& colour) {
+        SamplerBind depth(FogSamplers::depth, app.mFboGBuffer->getDepthTexture());
+        SamplerBind image(FogSamplers::colour, colour);
+        pass.draw(app.mFogBatch);
+    });
+}
+
+AccumImage PostSteps::depthOfField(AccumImage source) {
+    return step(source, [&](const kit::gl::Texture2dRef& colour) {
+        if (app.mDofBatch) {
+            const auto& program = app.mDofBatch->getGlslProg();
+            program->uniform("uFocalDepth", glm::length(app.mCamera.getEyePoint()));
+            program->uniform("uNear", app.mNear);
+        }
+        SamplerBind depth(DofSamplers::depth, app.mFboGBuffer->getDepthTexture());
+        SamplerBind image(DofSamplers::colour, colour);
+        pass.draw(app.mDofBatch);
+    });
+}
+
+void PostSteps::secondaryScene() {
+    const dataGUI& k = app.mCurrentKeyframe;
+    // The secondary scene reads its previous output from the second scene texture and writes the
+    // first; the two swap each frame so no texture is read while written.
+    std::swap(app.mSceneTextures[0], app.mSceneTextures[1]);
+    kit::gl::ScopedFramebuffer scene(app.mFboScene);
+    kit::gl::drawBuffer(attachmentPointOf(*app.mFboScene, app.mSceneTextures[0]));
+    SamplerBind previous(SceneSamplers::image, app.mSceneTextures[1]);
+    OptionalSamplerBind bump(SceneSamplers::bump, app.mObjectTextures, k.bump);
+    const auto& batch = app.mSceneShaders[size_t(sceneIndex(k.type2))];
+    if (batch)
+        setSceneInputs(*batch->getGlslProg(), k, app.mProjectionParams);
+    pass.draw(batch);
+}
+
+AccumImage PostSteps::scene(AccumImage source) {
+    return step(source, [&](const kit::gl::Texture2dRef& colour) {
+        const dataGUI& k = app.mCurrentKeyframe;
+        int cloudTexture = int(k.cloudParam);
+        if (cloudTexture < 0 || cloudTexture > int(kImageCount))
+            cloudTexture = 0;
+        SamplerBind image(SceneSamplers::image, colour);
+        OptionalSamplerBind texture(SceneSamplers::texture, app.mObjectTextures, k.texture);
+        SamplerBind depth(SceneSamplers::depth, app.mFboGBuffer->getDepthTexture());
+        OptionalSamplerBind bump(SceneSamplers::bump, app.mObjectTextures, k.bump);
+        SamplerBind secondary(SceneSamplers::secondary, app.mSceneTextures[0]);
+        OptionalSamplerBind cloud(SceneSamplers::cloud, app.mObjectTextures, cloudTexture);
+        const auto& batch = app.mSceneShaders[size_t(sceneIndex(k.type))];
+        if (batch)
+            setSceneInputs(*batch->getGlslProg(), k, app.mProjectionParams);
+        pass.draw(batch);
+    });
+}
+
+AccumImage PostSteps::lightShafts(AccumImage source) {
+    return step(source, [&](const kit::gl::Texture2dRef& colour) {
+        SamplerBind image(RayCompositeSamplers::colour, colour);
+        SamplerBind rays(RayCompositeSamplers::ray, app.mRaysTextures[1]);
+        pass.draw(app.mRayCompositeBatch);
+    });
+}
+
+AccumImage PostSteps::bloom(AccumImage source) {
+    return step(source, [&](const kit::gl::Texture2dRef& colour) {
+        SamplerBind image(BloomCompositeSamplers::colour, colour);
+        SamplerBind bloom(BloomCompositeSamplers::bloom,
+                          app.mPassBloom ? app.mBloomTextures[2] : app.mBloomTextures[0]);
+        if (app.mBloomCompositeBatch)
+            app.mBloomCompositeBatch->getGlslProg()->uniform("kAttenuation",
+                                                             app.mCurrentKeyframe.bloomAttenuation);
+        pass.draw(app.mBloomCompositeBatch);
+    });
+}
+
+AccumImage PostSteps::aoView(AccumImage source) {
+    return step(source, [&](const kit::gl::Texture2dRef&) {
+        SamplerBind ao(DebugSamplers::ao, app.mAoTextures[0]);
+        if (app.mDebugBatch)
+            app.mDebugBatch->getGlslProg()->uniform("uMode", 11);
+        pass.draw(app.mDebugBatch);
+    });
+}
+
+void PostSteps::lightVolumes() {
+    if (!app.mColorSphereBatch)
+        return;
+    kit::gl::ScopedBlendAlpha blend;
+    kit::gl::ScopedPolygonMode lines(GL_LINE);
+    kit::gl::ScopedMatrices matrices;
+    kit::gl::setMatrices(app.mCamera);
+    for (const Light& light : app.mLights) {
+        kit::gl::ScopedColor colour(glm::vec4(glm::vec3(light.diffuse), light.diffuse.a * 0.08f));
+        kit::gl::ScopedModelMatrix model;
+        kit::gl::translate(light.position);
+        kit::gl::scale(glm::vec3(light.volume));
+        app.mColorSphereBatch->draw();
+    }
+}
+
+// Called with the window's viewport, the pushed matrices and the finished image bound.
+void drawOutput(BrightloomEngineApp& app) {
+    const glm::ivec2 windowPixels = kit::app::toPixels(app.getWindowSize());
     kit::gl::setMatricesWindow(windowPixels, true);
-    kit::gl::translate(glm::vec3(glm::vec2(kit::app::toPixels(getWindowSize() / 2)), 0.0f));
+    kit::gl::translate(glm::vec3(glm::vec2(kit::app::toPixels(app.getWindowSize() / 2)), 0.0f));
     kit::gl::scale(glm::vec3(float(windowPixels.x), float(windowPixels.y), 1.0f));
     kit::gl::disableDepthRead();
     kit::gl::disableDepthWrite();
-    const auto& batch = mPassFxaa ? mFxaaBatch : mTextureRectBatch;
+    const auto& batch = app.mPassFxaa ? app.mFxaaBatch : app.mTextureRectBatch;
     if (batch)
         batch->draw();
 }
+
+} // namespace
+
+} // namespace bl

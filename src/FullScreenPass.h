@@ -1,13 +1,13 @@
 #pragma once
 // Helpers shared by the frame's passes.
-#include <array>
-#include <optional>
-
 #include "kit/gl/Batch.h"
 #include "kit/gl/Context.h"
 #include "kit/gl/Fbo.h"
 #include "kit/gl/Scoped.h"
 #include "kit/gl/Texture.h"
+#include "src/Samplers.h"
+
+namespace bl {
 
 // A full-screen pass on a target: bound, viewport over the whole target, window matrices for its
 // size with the origin at the top left, depth testing and writes off. `draw` places the unit
@@ -37,15 +37,4 @@ class FullScreenPass {
     kit::gl::ScopedMatrices mMatrices;
 };
 
-// Binds an object texture to a unit for the life of the scope; an index that names no loaded
-// texture binds nothing.
-class OptionalTextureBind {
-  public:
-    OptionalTextureBind(const ObjectTextures& textures, int index, GLuint unit) {
-        if (index >= 0 && index < int(textures.size()) && textures[size_t(index)])
-            mBind.emplace(textures[size_t(index)], unit);
-    }
-
-  private:
-    std::optional<kit::gl::ScopedTextureBind> mBind;
-};
+} // namespace bl

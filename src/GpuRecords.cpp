@@ -4,6 +4,8 @@
 
 #include <glm/gtc/constants.hpp>
 
+namespace bl {
+
 std::vector<Light> makeDefaultLights(int numLights) {
     std::vector<Light> lights;
     Light inert;
@@ -66,3 +68,5 @@ void orbitLights(std::vector<Light>& lights, int numLights, float t0) {
         angle += step;
     }
 }
+
+} // namespace bl

@@ -7,6 +7,8 @@
 
 #include <glm/glm.hpp>
 
+namespace bl {
+
 struct Light {
     glm::vec4 ambient{0.0f, 0.0f, 0.0f, 1.0f};
     glm::vec4 diffuse{1.0f, 1.0f, 1.0f, 1.0f};
@@ -63,3 +65,5 @@ struct InstanceMatrices {
 };
 static_assert(sizeof(InstanceMatrices) == 100, "the per-instance vertex record is 100 bytes");
 static_assert(offsetof(InstanceMatrices, normalMatrix) == 64);
+
+} // namespace bl

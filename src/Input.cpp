@@ -1,6 +1,8 @@
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 
+namespace bl {
+
 namespace {
 // The seek strip along the bottom of the window, in window pixels; all bounds exclusive.
 bool inGrabRegion(float x, float y) {
@@ -39,3 +41,5 @@ void BrightloomEngineApp::keyDown(kit::app::KeyEvent event) {
     if (event.getChar() == ' ')
         FSOUND_SetPaused(0, mPause);
 }
+
+} // namespace bl

@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <string>
 
+namespace bl {
+
 inline std::string keyframeStatusText(int keyframeIndex, int keyframeCount, float segmentProgress) {
     char progress[64];
     std::snprintf(progress, sizeof(progress), "%.*g", 9, double(segmentProgress));
     return std::to_string(keyframeIndex) + "/" + std::to_string(keyframeCount) + "[" + progress + "]";
 }
+
+} // namespace bl

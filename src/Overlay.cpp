@@ -4,6 +4,8 @@
 #include "kit/gl/Draw.h"
 #include "src/BrightloomEngine.h"
 
+namespace bl {
+
 // The editor switch as the previous frame saw it.
 static bool lastShowGui = false;
 
@@ -84,3 +86,5 @@ void BrightloomEngineApp::drawOverlay() {
     // The frame after starts with the band colour current, as it always has.
     kit::gl::color(bandColour);
 }
+
+} // namespace bl

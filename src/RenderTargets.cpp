@@ -2,6 +2,8 @@
 #include "kit/gl/Scoped.h"
 #include "src/BrightloomEngine.h"
 
+namespace bl {
+
 namespace {
 
 using kit::gl::Fbo;
@@ -133,3 +135,5 @@ void BrightloomEngineApp::resize() {
     if (mUniformsOnResize)
         setUniforms();
 }
+
+} // namespace bl

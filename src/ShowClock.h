@@ -1,4 +1,6 @@
 #pragma once
+
+namespace bl {
 // The show clock: the music stream's length and position turned into the show time, the
 // progress through the track, and the request for the next track at its end (at most twice in
 // the life of the program, and not while a request is pending).
@@ -29,3 +31,5 @@ inline ShowClockReading advanceShowClock(int lengthMs, int positionMs, bool next
         r.streamProgress >= 1.0f && !nextScenePending && trackAdvances < kMaxAutomaticTrackAdvances;
     return r;
 }
+
+} // namespace bl

@@ -9,6 +9,8 @@
 #include "src/BrightloomEngine.h"
 #include "src/character/ModelScene.h"
 
+namespace bl {
+
 const std::array<std::string, 2> trackNames = {"start", "sag"};
 int trackIndex = 0;
 
@@ -110,3 +112,5 @@ BrightloomEngineApp::~BrightloomEngineApp() {
     FSOUND_Stream_Stop(mStream);
     kit::app::removeEventFilter(mEventFilterId);
 }
+
+} // namespace bl

@@ -4,6 +4,8 @@
 #include "src/timeline/DefaultKeyframes.h"
 #include "src/timeline/KeyframeSync.h"
 
+namespace bl {
+
 bl::Scene scene;
 
 void BrightloomEngineApp::fillDefaultKeyframes() {
@@ -37,3 +39,5 @@ void BrightloomEngineApp::syncKeyframeToMusic() {
         mCurrentKeyframe = sync.current;
     }
 }
+
+} // namespace bl

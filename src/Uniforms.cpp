@@ -1,4 +1,7 @@
 #include "src/BrightloomEngine.h"
+#include "src/Samplers.h"
+
+namespace bl {
 
 namespace {
 
@@ -6,12 +9,40 @@ glm::vec2 pixelSize(const glm::vec2& size) {
     return glm::vec2(1.0f / size.x, 1.0f / size.y);
 }
 
-// Sets sampler units on a batch's program, in the order given.
-void samplers(const kit::gl::BatchRef& batch, std::initializer_list<std::pair<const char*, int>> units) {
-    if (!batch)
-        return;
-    for (auto& [name, unit] : units)
-        batch->getGlslProg()->uniform(name, unit);
+template <size_t N> void samplers(const kit::gl::BatchRef& batch, const std::array<Sampler, N>& table) {
+    if (batch)
+        setSamplerUnits(*batch->getGlslProg(), table);
+}
+
+// Every program's sampler units, from its table.
+void setProgramSamplers(const BrightloomEngineApp& app, float globalTime, const glm::vec3& resolution) {
+    samplers(app.mDebugBatch, DebugSamplers::table);
+    samplers(app.mEmissiveBatch, EmissiveSamplers::table);
+    samplers(app.mLightVolumeBatch, LightVolumeSamplers::table);
+    samplers(app.mLightShadowBatch, LightShadowSamplers::table);
+    samplers(app.mAoCompositeBatch, AoCompositeSamplers::table);
+    samplers(app.mHbaoBatch, HbaoSamplers::table);
+    samplers(app.mHbaoBlurBatch, SourceSamplers::table);
+    samplers(app.mSaoBatch, SaoSamplers::table);
+    samplers(app.mSaoBlurBatch, SourceSamplers::table);
+    samplers(app.mSaoCszBatch, SaoCszSamplers::table);
+    samplers(app.mBloomBlurBatch, SourceSamplers::table);
+    samplers(app.mBloomCompositeBatch, BloomCompositeSamplers::table);
+    samplers(app.mBloomHighpassBatch, SourceSamplers::table);
+    samplers(app.mDofBatch, DofSamplers::table);
+    samplers(app.mFogBatch, FogSamplers::table);
+    samplers(app.mFxaaBatch, SourceSamplers::table);
+    samplers(app.mRayCompositeBatch, RayCompositeSamplers::table);
+    samplers(app.mRayOccludeBatch, RayOccludeSamplers::table);
+    samplers(app.mRayScatterBatch, SourceSamplers::table);
+    for (const auto& sceneBatch : app.mSceneShaders) {
+        if (!sceneBatch)
+            continue;
+        const auto& program = sceneBatch->getGlslProg();
+        program->uniform("iGlobalTime", globalTime);
+        program->uniform("iResolution", resolution);
+        setSamplerUnits(*program, SceneSamplers::table);
+    }
 }
 
 } // namespace
@@ -22,50 +53,7 @@ void BrightloomEngineApp::setUniforms() {
     const glm::vec2 windowPixels(kit::app::toPixels(points));
 
     // Sampler units and the scene or resolution inputs.
-    samplers(mDebugBatch, {{"uSamplerAlbedo", 0},
-                           {"uSamplerMaterial", 1},
-                           {"uSamplerNormal", 2},
-                           {"uSamplerDepth", 3},
-                           {"uSamplerAo", 4},
-                           {"uSamplerAccum", 5},
-                           {"uSamplerRay", 6}});
-    samplers(mEmissiveBatch, {{"uSamplerAlbedo", 0}, {"uSamplerMaterial", 1}});
-    samplers(mLightVolumeBatch, {{"uSamplerAlbedo", 0},
-                                 {"uSamplerMaterial", 1},
-                                 {"uSamplerNormal", 2},
-                                 {"uSamplerDepth", 4},
-                                 {"iChannel5", 5},
-                                 {"iChannel6", 6},
-                                 {"iChannel7", 7},
-                                 {"iChannel8", 8},
-                                 {"iChannel9", 9}});
-    samplers(mLightShadowBatch, {{"uSampler", 0}, {"uSamplerDepth", 1}});
-    samplers(mAoCompositeBatch, {{"uSampler", 0}, {"uSamplerAo", 1}});
-    samplers(mHbaoBatch, {{"uSamplerDepth", 0}, {"uSamplerNormal", 1}});
-    samplers(mHbaoBlurBatch, {{"uSampler", 0}});
-    samplers(mSaoBatch, {{"uSampler", 0}});
-    samplers(mSaoBlurBatch, {{"uSampler", 0}});
-    samplers(mSaoCszBatch, {{"uSamplerDepth", 0}});
-    samplers(mBloomBlurBatch, {{"uSampler", 0}});
-    samplers(mBloomCompositeBatch, {{"uSamplerColor", 0}, {"uSamplerBloom", 1}});
-    samplers(mBloomHighpassBatch, {{"uSampler", 0}});
-    samplers(mDofBatch, {{"uSamplerDepth", 0}, {"uSamplerColor", 1}});
-    samplers(mFogBatch, {{"uSamplerDepth", 0}, {"uSamplerColor", 1}, {"uSamplerColor2", 2}});
-    samplers(mFxaaBatch, {{"uSampler", 0}});
-    samplers(mRayCompositeBatch, {{"uSamplerColor", 0}, {"uSamplerRay", 1}});
-    samplers(mRayOccludeBatch, {{"uSamplerDepth", 0}, {"uSamplerLightDepth", 1}});
-    samplers(mRayScatterBatch, {{"uSampler", 0}});
-    for (const auto& sceneBatch : mSceneShaders) {
-        if (!sceneBatch)
-            continue;
-        const auto& program = sceneBatch->getGlslProg();
-        program->uniform("iGlobalTime", mGlobalTime);
-        program->uniform("iResolution", resolution);
-        static const char* const kChannels[] = {"iChannel0", "iChannel1", "iChannel2", "iChannel3",
-                                                "iChannel4", "iChannel5", "iChannel6", "iChannel7"};
-        for (int unit = 0; unit < 8; ++unit)
-            program->uniform(kChannels[unit], unit);
-    }
+    setProgramSamplers(*this, mGlobalTime, resolution);
 
     // Uniform blocks.
     if (mDebugBatch)
@@ -119,3 +107,5 @@ void BrightloomEngineApp::setUniforms() {
         resolutionOnly(mRayCompositeBatch);
     }
 }
+
+} // namespace bl

@@ -5,6 +5,8 @@
 #include "src/KeyframeStatus.h"
 #include "src/character/ModelScene.h"
 
+namespace bl {
+
 namespace {
 constexpr int kStreamModeAccurate = 0x20000;
 } // namespace
@@ -86,3 +88,5 @@ void BrightloomEngineApp::uploadLights() {
         mLightsUbo->unmap();
     }
 }
+
+} // namespace bl

@@ -6,5 +6,5 @@ void registerResources();
 
 int main() {
     bl::registerResources();
-    return kit::app::runApp<BrightloomEngineApp>(brightloomRenderer(), prepareSettings);
+    return kit::app::runApp<bl::BrightloomEngineApp>(bl::brightloomRenderer(), bl::prepareSettings);
 }

@@ -38,7 +38,7 @@ std::vector<Mesh> meshesOf(FbxScene* scene) {
 }
 
 // Median and mean milliseconds of `frame(t)` over the frames of one loop.
-void measure(const char* what, ModelScene& model, int frames, const std::function<void()>& frame) {
+void measure(const char* what, bl::ModelScene& model, int frames, const std::function<void()>& frame) {
     std::vector<double> ms;
     for (int round = 0; round < 3; ++round)
         for (int f = 0; f < frames; ++f) {
@@ -66,7 +66,7 @@ int main() {
     window.makeCurrent();
 
     for (const char* file : {"spline.fbx", "eagle4.fbx", "elve.fbx"}) {
-        ModelScene model(std::string(BL_SHOW_DIR) + "/" + file);
+        bl::ModelScene model(std::string(BL_SHOW_DIR) + "/" + file);
         if (!model.load() || !model.useFirstTake()) {
             std::fprintf(stderr, "cannot load %s\n", file);
             return 1;
@@ -78,7 +78,7 @@ int main() {
             for (int s = 0; s < m.mesh->GetDeformerCount(FbxDeformer::eSkin); ++s)
                 clusters +=
                     static_cast<FbxSkin*>(m.mesh->GetDeformer(s, FbxDeformer::eSkin))->GetClusterCount();
-            const auto* buffers = static_cast<MeshBuffers*>(m.mesh->GetUserDataPtr());
+            const auto* buffers = static_cast<bl::MeshBuffers*>(m.mesh->GetUserDataPtr());
             vertices +=
                 buffers->mByControlPoint ? m.mesh->GetControlPointsCount() : 3 * m.mesh->GetPolygonCount();
         }
@@ -90,19 +90,20 @@ int main() {
         auto deformAll = [&](bool upload) {
             for (const Mesh& m : meshes) {
                 const FbxTime t = model.mCurrentTime;
-                const FbxAMatrix global = nodeWorldMatrix(m.node, t) * pivotOffsetMatrix(m.node);
+                const FbxAMatrix global = bl::nodeWorldMatrix(m.node, t) * bl::pivotOffsetMatrix(m.node);
                 work.assign(m.mesh->GetControlPoints(),
                             m.mesh->GetControlPoints() + m.mesh->GetControlPointsCount());
-                deformMesh(global, m.mesh, t, model.mAnimLayer, work.data());
+                bl::deformMesh(global, m.mesh, t, model.mAnimLayer, work.data());
                 if (upload)
-                    static_cast<MeshBuffers*>(m.mesh->GetUserDataPtr())->uploadPositions(m.mesh, work.data());
+                    static_cast<bl::MeshBuffers*>(m.mesh->GetUserDataPtr())
+                        ->uploadPositions(m.mesh, work.data());
             }
         };
         measure("deform", model, frames, [&] { deformAll(false); });
         measure("deform + upload", model, frames, [&] { deformAll(true); });
         GLuint program = 0; // no program: the walk's draw calls are issued but rasterise nothing
         glUseProgram(program);
-        measure("walk (deform, upload, draw)", model, frames, [&] { drawModelScene(model); });
+        measure("walk (deform, upload, draw)", model, frames, [&] { bl::drawModelScene(model); });
         glFinish();
     }
     return 0;

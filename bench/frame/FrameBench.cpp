@@ -138,7 +138,7 @@ struct FrameFigures {
 };
 
 // n frames: events, update and draw timed on the CPU, then the wait for the GPU and the swap.
-FrameFigures runFrames(BrightloomEngineApp& app, int n) {
+FrameFigures runFrames(bl::BrightloomEngineApp& app, int n) {
     FrameFigures f;
     for (int i = 0; i < n; ++i) {
         glFinish();
@@ -173,7 +173,7 @@ void perfControl(const char* command) {
 }
 
 // Frames with update and draw alone profiled: the GPU drained before, waited for after.
-int profileFrames(BrightloomEngineApp& app, int n) {
+int profileFrames(bl::BrightloomEngineApp& app, int n) {
     SDL_SetWindowSize(app.getWindow().sdlWindow(), 1920, 1080);
     app.privateResize();
     for (auto& k : app.mKeyframes)
@@ -220,15 +220,15 @@ int profileFrames(BrightloomEngineApp& app, int n) {
 // Every deformed mesh under `node`, with its global matrix as the frame draws it.
 void deformedMeshes(fbx::FbxNode* node, fbx::FbxTime time,
                     std::vector<std::pair<fbx::FbxMesh*, fbx::FbxAMatrix>>& out) {
-    if (fbx::FbxMesh* mesh = node->GetMesh(); mesh && meshIsDeformed(mesh))
-        out.emplace_back(mesh, nodeWorldMatrix(node, time) * pivotOffsetMatrix(node));
+    if (fbx::FbxMesh* mesh = node->GetMesh(); mesh && bl::meshIsDeformed(mesh))
+        out.emplace_back(mesh, bl::nodeWorldMatrix(node, time) * bl::pivotOffsetMatrix(node));
     for (int i = 0; i < node->GetChildCount(); ++i)
         deformedMeshes(node->GetChild(i), time, out);
 }
 
 // The deformation of every character mesh, `rounds` times: main-thread CPU per round natively;
 // under callgrind the last round alone is collected.
-int rateRounds(BrightloomEngineApp& app, int rounds) {
+int rateRounds(bl::BrightloomEngineApp& app, int rounds) {
     double cpu = 0, controlPoints = 0;
     for (const auto& model : app.mModelScenes) {
         if (!model || !model->mScene)
@@ -244,7 +244,7 @@ int rateRounds(BrightloomEngineApp& app, int rounds) {
                 const double t0 = threadCpuMs();
                 if (counted)
                     CALLGRIND_TOGGLE_COLLECT;
-                deformMesh(global, mesh, model->mCurrentTime, model->mAnimLayer, points.data());
+                bl::deformMesh(global, mesh, model->mCurrentTime, model->mAnimLayer, points.data());
                 if (counted)
                     CALLGRIND_TOGGLE_COLLECT;
                 cpu += threadCpuMs() - t0;
@@ -273,7 +273,8 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const bool profile = argc > 1 && std::string(argv[1]) == "profile";
     const bool rate = argc > 1 && std::string(argv[1]) == "rate";
-    const int frames = argc > 1 + (profile || rate) ? std::max(1, std::atoi(argv[1 + (profile || rate)])) : 10;
+    const int frames =
+        argc > 1 + (profile || rate) ? std::max(1, std::atoi(argv[1 + (profile || rate)])) : 10;
 
     // The last uniform warning of construction comes from setUniforms, the last step of
     // createBatches: the resize that follows sets the same names again and warns no more.
@@ -287,7 +288,7 @@ int main(int argc, char** argv) {
     bltest::ShowFolder folder({"start.xml", "sag.xml"}); // the default keyframes
     const double beforeConstruction = msSinceProcessStart();
     auto runner = bltest::startApp(960, 540);
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     const double constructed = msSinceProcessStart();
     kit::log::removeSink(sink);
     runner->setup();

@@ -140,6 +140,32 @@ GLuint compileStage(GLenum stage, const std::string& text, const std::string& la
     return shader;
 }
 
+// Links the two stages (deleting them) with the standard attribute locations; throws with the
+// program's log when the link fails.
+GLuint linkProgram(GLuint vertex, GLuint fragment, const std::string& label) {
+    GLuint handle = glCreateProgram();
+    glAttachShader(handle, vertex);
+    glAttachShader(handle, fragment);
+    glBindAttribLocation(handle, 0, "ciPosition");
+    glBindAttribLocation(handle, 1, "ciTexCoord0");
+    glBindAttribLocation(handle, 2, "ciNormal");
+    glBindAttribLocation(handle, 3, "ciColor");
+    glLinkProgram(handle);
+    glDetachShader(handle, vertex);
+    glDetachShader(handle, fragment);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(handle, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        const std::string log = infoLog(handle, true);
+        glDeleteProgram(handle);
+        throw GlslProgLinkExc("shader program failed to link" +
+                              (label.empty() ? std::string() : " (" + label + ")") + ":\n" + log);
+    }
+    return handle;
+}
+
 } // namespace
 
 GlslProg::Format& GlslProg::Format::vertex(const DataSourceRef& source) {
@@ -196,32 +222,21 @@ GlslProgRef GlslProg::create(const Format& format) {
         glDeleteShader(vertex);
         throw;
     }
-    GLuint handle = glCreateProgram();
-    glAttachShader(handle, vertex);
-    glAttachShader(handle, fragment);
-    glBindAttribLocation(handle, 0, "ciPosition");
-    glBindAttribLocation(handle, 1, "ciTexCoord0");
-    glBindAttribLocation(handle, 2, "ciNormal");
-    glBindAttribLocation(handle, 3, "ciColor");
-    glLinkProgram(handle);
-    glDetachShader(handle, vertex);
-    glDetachShader(handle, fragment);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(handle, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        const std::string log = infoLog(handle, true);
-        glDeleteProgram(handle);
-        throw GlslProgLinkExc("shader program failed to link" +
-                              (format.getLabel().empty() ? std::string() : " (" + format.getLabel() + ")") +
-                              ":\n" + log);
-    }
+    const GLuint handle = linkProgram(vertex, fragment, format.getLabel());
 
     GlslProgRef prog(new GlslProg());
     prog->mHandle = handle;
     prog->mLabel = format.getLabel();
+    prog->readInterface();
+    prog->mSetsDirectly =
+        epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects");
+    prog->mContext = context();
+    registry()[{prog->mContext, handle}] = prog.get();
+    return prog;
+}
 
+void GlslProg::readInterface() {
+    const GLuint handle = mHandle;
     GLint count = 0, maxLength = 0;
     glGetProgramiv(handle, GL_ACTIVE_UNIFORMS, &count);
     glGetProgramiv(handle, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
@@ -235,10 +250,10 @@ GlslProgRef GlslProg::create(const Format& format) {
         const GLint location = glGetUniformLocation(handle, name.c_str());
         if (location < 0)
             continue; // a member of a uniform block
-        prog->name(name).uniform = {location, type, size};
+        this->name(name).uniform = {location, type, size};
         const size_t bracket = name.find("[0]");
         if (bracket != std::string::npos && bracket + 3 == name.size())
-            prog->name(std::string_view(name).substr(0, bracket)).uniform = {location, type, size};
+            this->name(std::string_view(name).substr(0, bracket)).uniform = {location, type, size};
     }
     glGetProgramiv(handle, GL_ACTIVE_UNIFORM_BLOCKS, &count);
     glGetProgramiv(handle, GL_ACTIVE_UNIFORM_BLOCK_MAX_NAME_LENGTH, &maxLength);
@@ -246,7 +261,7 @@ GlslProgRef GlslProg::create(const Format& format) {
     for (GLint i = 0; i < count; ++i) {
         GLsizei length = 0;
         glGetActiveUniformBlockName(handle, GLuint(i), maxLength, &length, buffer.data());
-        prog->name(std::string_view(buffer.data(), size_t(length))).block = GLuint(i);
+        name(std::string_view(buffer.data(), size_t(length))).block = GLuint(i);
     }
     glGetProgramiv(handle, GL_ACTIVE_ATTRIBUTES, &count);
     glGetProgramiv(handle, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &maxLength);
@@ -257,19 +272,14 @@ GlslProgRef GlslProg::create(const Format& format) {
         GLenum type = 0;
         glGetActiveAttrib(handle, GLuint(i), maxLength, &length, &size, &type, buffer.data());
         const std::string name(buffer.data(), size_t(length));
-        prog->mAttribs[name] = {glGetAttribLocation(handle, name.c_str()), type};
+        mAttribs[name] = {glGetAttribLocation(handle, name.c_str()), type};
     }
     for (int u = 0; u < kStandardUniformCount; ++u) {
-        const UniformInfo* info = prog->findUniform(standardUniformName(StandardUniform(u)));
+        const UniformInfo* info = findUniform(standardUniformName(StandardUniform(u)));
         const GLenum type = u == kNormalMatrix ? GL_FLOAT_MAT3 : GL_FLOAT_MAT4;
-        prog->mStandard[u] = info && info->type == type ? *info : UniformInfo{-1, 0, 0};
+        mStandard[u] = info && info->type == type ? *info : UniformInfo{-1, 0, 0};
     }
-    prog->mColorLocation = prog->getAttribLocation("ciColor");
-    prog->mSetsDirectly =
-        epoxy_gl_version() >= 41 || epoxy_has_gl_extension("GL_ARB_separate_shader_objects");
-    prog->mContext = context();
-    registry()[{prog->mContext, handle}] = prog.get();
-    return prog;
+    mColorLocation = getAttribLocation("ciColor");
 }
 
 GlslProg::~GlslProg() {

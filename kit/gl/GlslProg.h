@@ -159,6 +159,8 @@ class GlslProg {
         Name name;
     };
     GlslProg() = default;
+    // Records the linked program's active uniforms, uniform blocks and attributes.
+    void readInterface();
     Name& name(std::string_view text) const; // found or added
     const Name* findName(std::string_view text) const;
     // True the first time a name is warned about in this program.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace bl {
+
 using namespace fbx;
 
 namespace {
@@ -285,3 +287,5 @@ void deformMesh(const FbxAMatrix& global, FbxMesh* mesh, FbxTime time, FbxAnimLa
     if (totalClusterCount(mesh) > 0)
         applySkinning(global, mesh, time, points);
 }
+
+} // namespace bl

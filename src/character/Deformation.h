@@ -3,6 +3,8 @@
 // and linear, dual-quaternion or blended skinning. No GL: tests call these directly.
 #include "fbx/Fbx.h"
 
+namespace bl {
+
 // The node's global transform at the time under the scene's current animation stack.
 fbx::FbxAMatrix nodeWorldMatrix(fbx::FbxNode* node, fbx::FbxTime time);
 // The node's geometric translation, rotation and scaling as one matrix.
@@ -26,3 +28,5 @@ bool meshIsDeformed(fbx::FbxMesh* mesh);
 // or blend shapes followed by skinning.
 void deformMesh(const fbx::FbxAMatrix& global, fbx::FbxMesh* mesh, fbx::FbxTime time,
                 fbx::FbxAnimLayer* layer, fbx::FbxVector4* points);
+
+} // namespace bl

@@ -6,6 +6,8 @@
 
 #include <epoxy/gl.h>
 
+namespace bl {
+
 using namespace fbx;
 
 namespace {
@@ -31,123 +33,162 @@ void uploadBuffer(GLenum target, GLuint name, const void* data, size_t bytes) {
     glBufferData(target, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
 }
 
+// The layer elements a mesh's vertex arrays are read from.
+struct MeshSources {
+    const FbxGeometryElementMaterial* materials = nullptr; // per polygon, or null: one range for all
+    const FbxGeometryElementNormal* normals = nullptr;
+    const FbxGeometryElementUV* uvs = nullptr;
+};
+
+MeshSources gatherSources(FbxMesh* mesh, const MeshArrays& out) {
+    MeshSources sources;
+    const FbxGeometryElementMaterial* materials = mesh->GetElementMaterial(0);
+    if (materials && materials->GetMappingMode() == FbxLayerElement::eByPolygon &&
+        materials->GetIndexArray().GetCount() == mesh->GetPolygonCount())
+        sources.materials = materials;
+    sources.normals = out.hasNormals ? mesh->GetElementNormal(0) : nullptr;
+    sources.uvs = out.hasUVs ? mesh->GetElementUV(0) : nullptr;
+    return sources;
+}
+
+// The range polygon `p` belongs to: its material, a negative one counting as 0.
+size_t rangeOf(const FbxGeometryElementMaterial* materials, int p) {
+    if (!materials)
+        return 0;
+    const int m = materials->GetIndexArray()[p];
+    return m < 0 ? 0 : size_t(m);
+}
+
+// One range per material, laid out in material order, with its triangle count zeroed: packing the
+// triangles counts them again as it fills each range.
+void gatherSubMeshes(FbxMesh* mesh, const FbxGeometryElementMaterial* materials,
+                     std::vector<SubMeshRange>& ranges) {
+    if (materials) {
+        for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+            const size_t m = rangeOf(materials, p);
+            if (ranges.size() < m + 1)
+                ranges.resize(m + 1);
+            ranges[m].triangleCount += 1;
+        }
+        int32_t offset = 0;
+        for (SubMeshRange& range : ranges) {
+            range.indexOffset = offset;
+            offset += 3 * range.triangleCount;
+            range.triangleCount = 0;
+        }
+    }
+    if (ranges.empty())
+        ranges.push_back(SubMeshRange());
+}
+
+// Drops an attribute mapped to nothing; one mapped other than per control point makes the
+// vertices per triangle corner.
+void gatherAttribute(const FbxLayerElement* element, bool& has, bool& byControlPoint) {
+    if (!element)
+        return;
+    if (element->GetMappingMode() == FbxLayerElement::eNone)
+        has = false;
+    else if (element->GetMappingMode() != FbxLayerElement::eByControlPoint)
+        byControlPoint = false;
+}
+
+void allocateArrays(MeshArrays& out, int vertexCount, int polygonCount) {
+    out.vertexCount = vertexCount;
+    out.positions.assign(4 * size_t(vertexCount), 0.0f);
+    out.indices.assign(3 * size_t(polygonCount), 0u);
+    if (out.hasNormals)
+        out.normals.assign(3 * size_t(vertexCount), 0.0f);
+    if (out.hasUVs)
+        out.uvs.assign(2 * size_t(vertexCount), 0.0f);
+}
+
+// Vertices shared per control point: each attribute read through its element's index.
+void packControlPoints(FbxMesh* mesh, const MeshSources& sources, MeshArrays& out) {
+    const FbxVector4* cp = mesh->GetControlPoints();
+    for (int i = 0; i < out.vertexCount; ++i) {
+        putPosition(out.positions, size_t(i), cp[i]);
+        if (out.hasNormals) {
+            const int e = elementIndex(*sources.normals, i);
+            if (e >= 0 && e < sources.normals->GetDirectArray().GetCount()) {
+                const FbxVector4& n = sources.normals->GetDirectArray()[e];
+                for (int c = 0; c < 3; ++c)
+                    out.normals[3 * size_t(i) + size_t(c)] = float(n[c]);
+            }
+        }
+        if (out.hasUVs) {
+            const int e = elementIndex(*sources.uvs, i);
+            if (e >= 0 && e < sources.uvs->GetDirectArray().GetCount()) {
+                const FbxVector2& uv = sources.uvs->GetDirectArray()[e];
+                out.uvs[2 * size_t(i)] = float(uv[0]);
+                out.uvs[2 * size_t(i) + 1] = float(uv[1]);
+            }
+        }
+    }
+}
+
+// Vertex `v` of its own for corner `k` of polygon `p`.
+void packCorner(FbxMesh* mesh, int p, int k, uint32_t v, const char* uvSet, MeshArrays& out) {
+    const int c = mesh->GetPolygonVertex(p, k);
+    if (c >= 0 && c < mesh->GetControlPointsCount())
+        putPosition(out.positions, v, mesh->GetControlPoints()[c]);
+    if (out.hasNormals) {
+        FbxVector4 n;
+        mesh->GetPolygonVertexNormal(p, k, n);
+        for (int j = 0; j < 3; ++j)
+            out.normals[3 * size_t(v) + size_t(j)] = float(n[j]);
+    }
+    if (out.hasUVs) {
+        FbxVector2 uv;
+        bool unmapped = false;
+        mesh->GetPolygonVertexUV(p, k, uvSet, uv, unmapped);
+        out.uvs[2 * size_t(v)] = float(uv[0]);
+        out.uvs[2 * size_t(v) + 1] = float(uv[1]);
+    }
+}
+
+// Each triangle's indices into its material's range; per triangle corner, its vertex as well.
+void packTriangles(FbxMesh* mesh, const MeshSources& sources, MeshArrays& out) {
+    FbxStringList uvSetNames;
+    mesh->GetUVSetNames(uvSetNames);
+    const char* uvSet = uvSetNames.GetCount() > 0 ? uvSetNames.GetStringAt(0) : "";
+    uint32_t corner = 0;
+    for (int p = 0; p < mesh->GetPolygonCount(); ++p) {
+        SubMeshRange& range = out.subMeshes[rangeOf(sources.materials, p)];
+        const size_t base = size_t(range.indexOffset) + 3 * size_t(range.triangleCount);
+        for (int k = 0; k < 3; ++k) {
+            if (out.byControlPoint) {
+                out.indices[base + size_t(k)] = uint32_t(mesh->GetPolygonVertex(p, k));
+                continue;
+            }
+            const uint32_t v = corner++;
+            out.indices[base + size_t(k)] = v;
+            packCorner(mesh, p, k, v, uvSet, out);
+        }
+        range.triangleCount += 1;
+    }
+}
+
 } // namespace
 
 bool buildMeshArrays(FbxMesh* mesh, MeshArrays& out) {
     out = MeshArrays();
     if (!mesh || !mesh->GetNode(0))
         return false;
-    const int P = mesh->GetPolygonCount();
 
-    // Ranges by material: count the triangles of each, then lay the ranges out in order.
-    const FbxGeometryElementMaterial* materials = mesh->GetElementMaterial(0);
-    const bool perPolygon = materials && materials->GetMappingMode() == FbxLayerElement::eByPolygon &&
-                            materials->GetIndexArray().GetCount() == P;
-    auto materialOf = [&](int p) {
-        const int m = materials->GetIndexArray()[p];
-        return m < 0 ? 0 : m;
-    };
-    if (perPolygon) {
-        for (int p = 0; p < P; ++p) {
-            const size_t m = size_t(materialOf(p));
-            if (out.subMeshes.size() < m + 1)
-                out.subMeshes.resize(m + 1);
-            out.subMeshes[m].triangleCount += 1;
-        }
-        int32_t offset = 0;
-        for (SubMeshRange& range : out.subMeshes) {
-            range.indexOffset = offset;
-            offset += 3 * range.triangleCount;
-            range.triangleCount = 0;
-        }
-    }
-    if (out.subMeshes.empty())
-        out.subMeshes.push_back(SubMeshRange());
-
-    // Which attributes exist and whether they are shared per control point.
+    // Gather: the ranges by material, which attributes exist and how vertices are shared.
     out.hasNormals = mesh->GetElementNormalCount() > 0;
     out.hasUVs = mesh->GetElementUVCount() > 0;
-    const FbxGeometryElementNormal* normals = out.hasNormals ? mesh->GetElementNormal(0) : nullptr;
-    const FbxGeometryElementUV* uvs = out.hasUVs ? mesh->GetElementUV(0) : nullptr;
-    if (normals) {
-        if (normals->GetMappingMode() == FbxLayerElement::eNone)
-            out.hasNormals = false;
-        else if (normals->GetMappingMode() != FbxLayerElement::eByControlPoint)
-            out.byControlPoint = false;
-    }
-    if (uvs) {
-        if (uvs->GetMappingMode() == FbxLayerElement::eNone)
-            out.hasUVs = false;
-        else if (uvs->GetMappingMode() != FbxLayerElement::eByControlPoint)
-            out.byControlPoint = false;
-    }
+    const MeshSources sources = gatherSources(mesh, out);
+    gatherSubMeshes(mesh, sources.materials, out.subMeshes);
+    gatherAttribute(sources.normals, out.hasNormals, out.byControlPoint);
+    gatherAttribute(sources.uvs, out.hasUVs, out.byControlPoint);
 
-    const int controlPoints = mesh->GetControlPointsCount();
-    const int V = out.byControlPoint ? controlPoints : 3 * P;
-    out.vertexCount = V;
-    out.positions.assign(4 * size_t(V), 0.0f);
-    out.indices.assign(3 * size_t(P), 0u);
-    if (out.hasNormals)
-        out.normals.assign(3 * size_t(V), 0.0f);
-    if (out.hasUVs)
-        out.uvs.assign(2 * size_t(V), 0.0f);
-    FbxStringList uvSetNames;
-    mesh->GetUVSetNames(uvSetNames);
-    const char* uvSet = uvSetNames.GetCount() > 0 ? uvSetNames.GetStringAt(0) : "";
-
-    const FbxVector4* cp = mesh->GetControlPoints();
-    if (out.byControlPoint) {
-        for (int i = 0; i < V; ++i) {
-            putPosition(out.positions, size_t(i), cp[i]);
-            if (out.hasNormals) {
-                const int e = elementIndex(*normals, i);
-                if (e >= 0 && e < normals->GetDirectArray().GetCount()) {
-                    const FbxVector4& n = normals->GetDirectArray()[e];
-                    for (int c = 0; c < 3; ++c)
-                        out.normals[3 * size_t(i) + size_t(c)] = float(n[c]);
-                }
-            }
-            if (out.hasUVs) {
-                const int e = elementIndex(*uvs, i);
-                if (e >= 0 && e < uvs->GetDirectArray().GetCount()) {
-                    const FbxVector2& uv = uvs->GetDirectArray()[e];
-                    out.uvs[2 * size_t(i)] = float(uv[0]);
-                    out.uvs[2 * size_t(i) + 1] = float(uv[1]);
-                }
-            }
-        }
-    }
-
-    uint32_t corner = 0;
-    for (int p = 0; p < P; ++p) {
-        SubMeshRange& range = out.subMeshes[perPolygon ? size_t(materialOf(p)) : 0];
-        const size_t base = size_t(range.indexOffset) + 3 * size_t(range.triangleCount);
-        for (int k = 0; k < 3; ++k) {
-            const int c = mesh->GetPolygonVertex(p, k);
-            if (out.byControlPoint) {
-                out.indices[base + size_t(k)] = uint32_t(c);
-                continue;
-            }
-            const uint32_t v = corner++;
-            out.indices[base + size_t(k)] = v;
-            if (c >= 0 && c < controlPoints)
-                putPosition(out.positions, v, cp[c]);
-            if (out.hasNormals) {
-                FbxVector4 n;
-                mesh->GetPolygonVertexNormal(p, k, n);
-                for (int j = 0; j < 3; ++j)
-                    out.normals[3 * size_t(v) + size_t(j)] = float(n[j]);
-            }
-            if (out.hasUVs) {
-                FbxVector2 uv;
-                bool unmapped = false;
-                mesh->GetPolygonVertexUV(p, k, uvSet, uv, unmapped);
-                out.uvs[2 * size_t(v)] = float(uv[0]);
-                out.uvs[2 * size_t(v) + 1] = float(uv[1]);
-            }
-        }
-        range.triangleCount += 1;
-    }
+    // Pack: the arrays sized for the layout, then filled.
+    const int polygonCount = mesh->GetPolygonCount();
+    allocateArrays(out, out.byControlPoint ? mesh->GetControlPointsCount() : 3 * polygonCount, polygonCount);
+    if (out.byControlPoint)
+        packControlPoints(mesh, sources, out);
+    packTriangles(mesh, sources, out);
     return true;
 }
 
@@ -328,3 +369,5 @@ void releaseSceneCaches(FbxScene* scene, bool deleteGlBuffers) {
         object->SetUserDataPtr(nullptr);
     }
 }
+
+} // namespace bl

@@ -7,6 +7,8 @@
 
 #include "fbx/Fbx.h"
 
+namespace bl {
+
 struct SubMeshRange {
     int32_t indexOffset = 0; // in indices, not bytes
     int32_t triangleCount = 0;
@@ -75,3 +77,5 @@ void cacheNodeResources(fbx::FbxNode* node);
 // Deletes every cache the scene's objects carry. With `deleteGlBuffers` false the GL names are
 // left to die with their context.
 void releaseSceneCaches(fbx::FbxScene* scene, bool deleteGlBuffers);
+
+} // namespace bl

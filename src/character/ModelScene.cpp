@@ -7,6 +7,8 @@
 
 #include "src/character/MeshCache.h"
 
+namespace bl {
+
 using namespace fbx;
 
 namespace {
@@ -126,3 +128,5 @@ FbxTime loopedCharacterTime(FbxTime start, FbxTime stop, FbxTime current, float 
 void ModelScene::setTimeSeconds(float t) {
     mCurrentTime = loopedCharacterTime(mStartTime, mStopTime, mCurrentTime, t);
 }
+
+} // namespace bl

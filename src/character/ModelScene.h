@@ -5,6 +5,8 @@
 
 #include "fbx/Fbx.h"
 
+namespace bl {
+
 // Starts one SDK instance; prints the version line. Ends the process with exit code 1 when the
 // manager or the scene cannot be created.
 void startSdk(fbx::FbxManager*& manager, fbx::FbxScene*& scene);
@@ -42,3 +44,5 @@ class ModelScene {
 
 // The time setTimeSeconds gives for `t` under a span, or `current` when the span does not loop.
 fbx::FbxTime loopedCharacterTime(fbx::FbxTime start, fbx::FbxTime stop, fbx::FbxTime current, float t);
+
+} // namespace bl

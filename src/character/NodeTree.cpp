@@ -8,6 +8,8 @@
 #include "src/character/MeshCache.h"
 #include "src/character/ModelScene.h"
 
+namespace bl {
+
 using namespace fbx;
 
 namespace {
@@ -90,3 +92,5 @@ void drawModelScene(const ModelScene& model) {
     glBindVertexArray(GLuint(previous));
     glDeleteVertexArrays(1, &vao);
 }
+
+} // namespace bl

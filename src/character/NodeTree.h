@@ -3,6 +3,8 @@
 // program and sets no uniform: it draws with whatever program, matrices and colour are current.
 #include "fbx/Fbx.h"
 
+namespace bl {
+
 class ModelScene;
 
 void renderNodeTree(fbx::FbxNode* node, fbx::FbxTime time, fbx::FbxAnimLayer* layer,
@@ -15,3 +17,5 @@ void renderLimb(fbx::FbxNode* node);
 // Walks the character's scene at its current time inside a vertex array of its own (a core
 // context has no default one), restoring the caller's vertex array afterwards.
 void drawModelScene(const ModelScene& model);
+
+} // namespace bl

@@ -60,17 +60,17 @@ inline kit::app::LaunchOverrides smallWindow(int width = 640, int height = 360) 
     return o;
 }
 
-template <class App = BrightloomEngineApp>
+template <class App = bl::BrightloomEngineApp>
 std::unique_ptr<kit::app::TestRunner> startApp(int width = 640, int height = 360) {
-    trackIndex = 0; // a fresh run starts on the first track
+    bl::trackIndex = 0; // a fresh run starts on the first track
     static bool registered = false;
     if (!registered) {
         bl::registerResources();
         registered = true;
     }
-    auto runner = kit::app::TestRunner::create<App>(prepareSettings, smallWindow(width, height));
+    auto runner = kit::app::TestRunner::create<App>(bl::prepareSettings, smallWindow(width, height));
     // The test window stays windowed at its small size: keep the switch in step with it.
-    static_cast<BrightloomEngineApp&>(runner->app()).mFullScreen = runner->app().isFullScreen();
+    static_cast<bl::BrightloomEngineApp&>(runner->app()).mFullScreen = runner->app().isFullScreen();
     return runner;
 }
 
@@ -80,14 +80,14 @@ class RunningShow : public ::testing::Test {
   protected:
     void startPaused(int width = 640, int height = 360) {
         runner = startApp(width, height);
-        app = &runner->as<BrightloomEngineApp>();
+        app = &runner->as<bl::BrightloomEngineApp>();
         runner->setup();
         app->mPause = true;
         runner->runFrames(1);
     }
     ShowFolder folder;
     std::unique_ptr<kit::app::TestRunner> runner;
-    BrightloomEngineApp* app = nullptr;
+    bl::BrightloomEngineApp* app = nullptr;
 };
 
 } // namespace bltest

@@ -57,7 +57,7 @@ AttribState attribState(const kit::gl::Batch& batch, GLint location) {
 TEST(Batches, TexturesMeshesInstanceBuffersAndBatchesAreBuiltAsListed) {
     ShowFolder folder;
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
 
     // The thirteen object textures: entry i is IMAGE 200 + i, all requested under one PNG label.
     struct Texture {
@@ -130,7 +130,7 @@ TEST(Batches, TexturesMeshesInstanceBuffersAndBatchesAreBuiltAsListed) {
     };
     const Instances instances[] = {{"field", app.mInstanceVbo, 5000},
                                    {"extra field", app.mExtraInstanceVbo, 1}};
-    const InstanceMatrices identity;
+    const bl::InstanceMatrices identity;
     for (const Instances& in : instances) {
         ASSERT_TRUE(in.vbo) << in.what;
         EXPECT_EQ(in.vbo->getSize(), in.records * 100) << in.what;

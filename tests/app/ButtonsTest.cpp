@@ -41,7 +41,7 @@ TEST_F(Buttons, InsertPutsACopyOfTheLiveKeyframeAfterTheCurrentSegment) {
     seekTo(12500);
     app->onInsertKeyframe();
     ASSERT_EQ(app->mKeyframes.size(), 3u);
-    EXPECT_EQ(scene.keyframeCount, 3);
+    EXPECT_EQ(bl::scene.keyframeCount, 3);
     EXPECT_FLOAT_EQ(app->mKeyframes[1].startTime, 12.5f);
     EXPECT_FLOAT_EQ(app->mKeyframes[2].startTime, 20.0f);
     EXPECT_EQ(app->mKeyframes[1].camPos, app->mCurrentKeyframe.camPos);
@@ -52,12 +52,12 @@ TEST_F(Buttons, RemovingTheOnlyKeyframeEmptiesTheTimelineAndInsertRefillsIt) {
     start({0.0f});
     app->onRemoveKeyframe();
     EXPECT_TRUE(app->mKeyframes.empty());
-    EXPECT_EQ(scene.keyframeCount, 0);
+    EXPECT_EQ(bl::scene.keyframeCount, 0);
     app->onRemoveKeyframe(); // nothing left to remove
-    EXPECT_EQ(scene.keyframeCount, 0);
+    EXPECT_EQ(bl::scene.keyframeCount, 0);
     app->onInsertKeyframe();
     ASSERT_EQ(app->mKeyframes.size(), 1u);
-    EXPECT_EQ(scene.keyframeCount, 1);
+    EXPECT_EQ(bl::scene.keyframeCount, 1);
 }
 
 TEST_F(Buttons, SaveButtonsCopyTheLiveKeyframeWholeAndOnlyOntoKeyframesThatExist) {

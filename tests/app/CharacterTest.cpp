@@ -29,7 +29,7 @@ TEST(Characters, ACharacterFileThatCannotBeLoadedEndsTheShowBeforeTheFirstFrameA
             std::filesystem::create_directory("elve.fbx");
         kit::log::ScopedCapture log;
         auto runner = bltest::startApp();
-        auto& app = runner->as<BrightloomEngineApp>();
+        auto& app = runner->as<bl::BrightloomEngineApp>();
         EXPECT_TRUE(app.isQuitRequested());
         EXPECT_NE(app.getExitCode(), 0);
         std::vector<std::string> errors;
@@ -55,8 +55,8 @@ TEST(Characters, ACharacterFileThatCannotBeLoadedEndsTheShowBeforeTheFirstFrameA
         EXPECT_EQ(runner->runFrames(3), 0);
         runner.reset();
 
-        EXPECT_NE(kit::app::runApp<BrightloomEngineApp>(brightloomRenderer(), prepareSettings,
-                                                        bltest::smallWindow()),
+        EXPECT_NE(kit::app::runApp<bl::BrightloomEngineApp>(bl::brightloomRenderer(), bl::prepareSettings,
+                                                            bltest::smallWindow()),
                   0);
     }
 }
@@ -80,7 +80,7 @@ class CharacterFrame : public ::testing::Test {
   protected:
     void SetUp() override {
         runner = bltest::startApp();
-        app = &runner->as<BrightloomEngineApp>();
+        app = &runner->as<bl::BrightloomEngineApp>();
         ASSERT_FALSE(app->isQuitRequested());
         runner->setup();
         app->mShowGui = false;
@@ -93,15 +93,15 @@ class CharacterFrame : public ::testing::Test {
     }
     ShowFolder folder;
     std::unique_ptr<kit::app::TestRunner> runner;
-    BrightloomEngineApp* app = nullptr;
+    bl::BrightloomEngineApp* app = nullptr;
 };
 
 TEST_F(CharacterFrame, EachCharacterFillsTheGBufferWhereItsObjectStands) {
     showAt(3000);
     app->mSound = false; // keep the live keyframe as edited
     runner->runFrames(1);
-    SceneObjectKey& object = app->mCurrentKeyframe.objects[2];
-    ASSERT_EQ(object.kind, SceneObjectKey::Kind::Character);
+    bl::SceneObjectKey& object = app->mCurrentKeyframe.objects[2];
+    ASSERT_EQ(object.kind, bl::SceneObjectKey::Kind::Character);
     const int width = app->mGBufferTextures[0]->getWidth(), height = app->mGBufferTextures[0]->getHeight();
 
     object.model = 0;
@@ -160,7 +160,7 @@ TEST_F(CharacterFrame, TheShownCharacterFollowsTheShowTime) {
     ASSERT_EQ(app->mCharacterModel, 3);
     const float t = (app->mAnimOffset / 1000.0f + app->mGlobalTime) * app->mAnimSpeed;
     runner->runFrames(1);
-    const ModelScene& spline = *app->mModelScenes[3];
+    const bl::ModelScene& spline = *app->mModelScenes[3];
     EXPECT_NEAR(double(spline.mCurrentTime.Get()) / 46186158000.0, std::fmod(t, 4.0f), 0.002);
     int changed = 0;
     for (size_t i = 0; i < frames[0].pixels.size(); ++i)

@@ -31,7 +31,7 @@ void writeStartTimeline(const std::function<void(bl::dataGUI&)>& edit) {
 TEST(ControlPanel, TheDefaultKeyframesGiveFourObjectGroupsWithTheirRows) {
     ShowFolder folder({"start.xml"});
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     auto rows = rowsPerGroup(*app.mParams);
     EXPECT_EQ(rows["0-Female"], 7);
     EXPECT_EQ(rows["1-Cube Field"], 7);
@@ -55,7 +55,7 @@ TEST(ControlPanel, TwoSceneShaderObjectsShareTheKeyframeFieldsAndADuplicateNameL
         k.objects[1].name = "Landscape"; // the same name as object 3
     });
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     auto rows = rowsPerGroup(*app.mParams);
     EXPECT_EQ(rows["1-Landscape"], 18);
     EXPECT_EQ(rows["3-Landscape"], 17); // its row a, named "Landscape" again, was refused
@@ -71,7 +71,7 @@ TEST(ControlPanel, TwoSceneShaderObjectsShareTheKeyframeFieldsAndADuplicateNameL
 TEST(ControlPanel, KeysToggleSwitchesAndStepValuesWithinTheirRanges) {
     ShowFolder folder;
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
 
     struct Toggle {
         const char* key;
@@ -183,7 +183,7 @@ TEST_F(ControlPanelShow, QuickKeyPressesBetweenFramesReachTheirControls) {
 TEST(ControlPanel, ReadOnlyRowsCannotBeEdited) {
     ShowFolder folder;
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     for (const char* name : {"GlobalTime", "Frame rate", "KeyFrame #", "Duration"})
         EXPECT_FALSE(app.mParams->setValueFromText(name, "3")) << name;
     EXPECT_FALSE(app.mParamsScene->setValueFromText("Time(ms)", "3"));

@@ -13,7 +13,7 @@ glm::ivec3 pixel(const kit::Image& image, int x, int y) {
 TEST(Overlay, TheSeekBarSitsAlongTheBottomAndGoesWithTheEditorSwitch) {
     ShowFolder folder;
     auto runner = bltest::startApp(1920, 1080);
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     runner->setup();    // decodes the music the waveform shows
     app.mSound = false; // the keyframes stay as set here
     app.mPause = true;

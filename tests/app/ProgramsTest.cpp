@@ -131,7 +131,7 @@ template <class Record> std::vector<uint32_t> wordsOf(const std::vector<Record>&
 TEST(Programs, TheBlocksHoldTheAppRecordsAndTheirSizesFollowTheCounts) {
     ShowFolder folder;
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     ASSERT_EQ(app.mLights.size(), 3u);
     ASSERT_EQ(app.mMaterials.size(), 4u);
     GLint bound = 0;
@@ -144,14 +144,14 @@ TEST(Programs, TheBlocksHoldTheAppRecordsAndTheirSizesFollowTheCounts) {
     // lights buffer.
     app.mSound = false; // the live keyframe stays as edited
     app.mPause = false;
-    dataGUI& k = app.mCurrentKeyframe;
+    bl::dataGUI& k = app.mCurrentKeyframe;
     k.lightPos = glm::vec3(1.5f, 2.25f, -3.5f);
     k.lightIntens = 0.75f;
     k.lightRadius = 0.3f;
     k.lightVolume = 12.0f;
     k.lightColorDiff = decltype(k.lightColorDiff)(0.25f, 0.5f, 0.125f);
     ASSERT_EQ(runner->runFrames(2), 2);
-    const Light& last = app.mLights.back();
+    const bl::Light& last = app.mLights.back();
     ASSERT_EQ(last.position, k.lightPos);
     ASSERT_EQ(last.diffuse, glm::vec4(0.25f, 0.5f, 0.125f, 1.0f));
 
@@ -185,7 +185,7 @@ TEST(Programs, TheBlocksHoldTheAppRecordsAndTheirSizesFollowTheCounts) {
     // Five lights when the programs are built: NUM_LIGHTS is 5. (The buffer keeps its three
     // records, so no frame runs after this.)
     app.mNumLights = 3;
-    app.mLights = makeDefaultLights(app.mNumLights);
+    app.mLights = bl::makeDefaultLights(app.mNumLights);
     ASSERT_EQ(app.mLights.size(), 5u);
     app.createBatches();
     EXPECT_EQ(blockSize(*app.mLightVolumeBatch->getGlslProg(), "Lights"), 5 * 80);
@@ -231,8 +231,9 @@ TEST(Programs, AFailedBuildIsLoggedAsksToQuitAndTheNextProgramStillBuilds) {
                                {192, "out vec4 oColor;\nvoid notMain() { oColor = vec4(1.0); }\n"}});
     ASSERT_GT(texts.size(), 50u);
     kit::log::ScopedCapture capture;
-    auto runner = kit::app::TestRunner::create<BrightloomEngineApp>(prepareSettings, bltest::smallWindow());
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto runner =
+        kit::app::TestRunner::create<bl::BrightloomEngineApp>(bl::prepareSettings, bltest::smallWindow());
+    auto& app = runner->as<bl::BrightloomEngineApp>();
 
     EXPECT_TRUE(app.isQuitRequested());
     const std::string prefix = " + , exception type: ";

@@ -33,7 +33,7 @@ struct ConditionalTargets {
     Texture2dRef aoTexture, raysTexture;
 };
 
-ConditionalTargets conditionalTargets(const BrightloomEngineApp& app) {
+ConditionalTargets conditionalTargets(const bl::BrightloomEngineApp& app) {
     return {app.mFboAo,        app.mFboCsz,        app.mFboRays,
             app.mFboRaysDepth, app.mAoTextures[0], app.mRaysTextures[0]};
 }
@@ -74,7 +74,7 @@ void expectSize(const char* what, const char* target, const FboRef& fbo, glm::iv
 TEST(RenderTargets, SizesConditionalRebuildsAndClearsFollowTheWindowAndTheSwitches) {
     ShowFolder folder;
     auto runner = bltest::startApp(1920, 1080);
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     ASSERT_EQ(app.getWindowSize(), glm::ivec2(1920, 1080));
     ASSERT_EQ(app.getWindowContentScale(), 1.0f);
 
@@ -161,7 +161,7 @@ TEST(RenderTargets, SizesConditionalRebuildsAndClearsFollowTheWindowAndTheSwitch
 TEST(RenderTargets, TexturesHaveTheirFormatsFiltersWrapsAndAttachmentPoints) {
     ShowFolder folder;
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
 
     struct Expected {
         const char* what;

@@ -18,7 +18,7 @@ double meanBrightness(const kit::Image& image) {
 TEST(Show, TheAuthoredTimelinesGiveVisibleDistinctFrames) {
     ShowFolder folder;
     auto runner = bltest::startApp(480, 270);
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     runner->setup();
     app.mShowGui = false;
     app.mPause = true;
@@ -32,12 +32,13 @@ TEST(Show, TheAuthoredTimelinesGiveVisibleDistinctFrames) {
             FSOUND_Stream_SetTime(app.mStream, ms);
             runner->runFrames(3);
             kit::Image image = app.copyWindowSurface();
-            kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/show_" + trackNames[size_t(track)] + "_" +
+            kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/show_" + bl::trackNames[size_t(track)] + "_" +
                                 std::to_string(ms / 1000) + ".png",
                             image);
-            EXPECT_GT(meanBrightness(image), 8.0) << trackNames[size_t(track)] << " at " << ms << " ms";
+            EXPECT_GT(meanBrightness(image), 8.0) << bl::trackNames[size_t(track)] << " at " << ms << " ms";
             for (const auto& earlier : frames)
-                EXPECT_NE(earlier.pixels, image.pixels) << trackNames[size_t(track)] << " at " << ms << " ms";
+                EXPECT_NE(earlier.pixels, image.pixels)
+                    << bl::trackNames[size_t(track)] << " at " << ms << " ms";
             frames.push_back(std::move(image));
         }
     }

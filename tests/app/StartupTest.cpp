@@ -11,15 +11,15 @@ using bltest::startApp;
 TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded) {
     ShowFolder folder;
     auto runner = startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     EXPECT_FALSE(app.isQuitRequested());
     EXPECT_TRUE(app.isCursorHidden());
-    EXPECT_EQ(trackIndex, 0);
+    EXPECT_EQ(bl::trackIndex, 0);
     EXPECT_TRUE(app.mSoundPlaying);
     ASSERT_NE(app.mStream, nullptr);
     EXPECT_LT(FSOUND_Stream_GetTime(app.mStream), 1000);
-    EXPECT_EQ(int(app.mKeyframes.size()), scene.keyframeCount);
-    EXPECT_GE(scene.keyframeCount, 2);
+    EXPECT_EQ(int(app.mKeyframes.size()), bl::scene.keyframeCount);
+    EXPECT_GE(bl::scene.keyframeCount, 2);
     runner->setup();
     ASSERT_TRUE(app.mAudioPlayer);
     EXPECT_GT(app.mAudioPlayer->getNumFrames(), 44100u * 10);
@@ -29,7 +29,7 @@ TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded)
 TEST(Startup, AMissingMusicFileLeavesAnEmptyStreamAndMakesSetupFail) {
     ShowFolder folder({"start.ogg"});
     auto runner = startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     EXPECT_EQ(app.mStream, nullptr);
     EXPECT_EQ(FSOUND_Stream_GetTime(app.mStream), 0);
     EXPECT_THROW(runner->setup(), kit::audio::AudioFileExc);
@@ -39,8 +39,8 @@ TEST(Startup, TheLauncherLogsAFailedSetupAndExitsNonZero) {
     ShowFolder folder({"start.ogg"});
     kit::log::ScopedCapture capture;
     bl::registerResources();
-    const int exitCode =
-        kit::app::runApp<BrightloomEngineApp>(brightloomRenderer(), prepareSettings, bltest::smallWindow());
+    const int exitCode = kit::app::runApp<bl::BrightloomEngineApp>(
+        bl::brightloomRenderer(), bl::prepareSettings, bltest::smallWindow());
     EXPECT_NE(exitCode, 0);
     EXPECT_TRUE(capture.contains("AudioFileExc"));
     EXPECT_TRUE(capture.contains("start.ogg"));

@@ -19,7 +19,7 @@ std::vector<float> floats(glm::vec3 v) {
 TEST(Uniforms, SamplerUnitsBlocksAndTheFadeFollowTheTable) {
     ShowFolder folder;
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
 
     using Units = std::map<std::string, int>;
     struct Program {
@@ -121,7 +121,7 @@ TEST(Uniforms, SamplerUnitsBlocksAndTheFadeFollowTheTable) {
 TEST(Uniforms, WindowValuesUseTheTargetsAndFallBackToTheWindowWithoutThem) {
     ShowFolder folder;
     auto runner = bltest::startApp(1279, 719);
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     ASSERT_EQ(app.getWindowSize(), glm::ivec2(1279, 719));
     const glm::vec2 window(1279, 719);
 

@@ -22,8 +22,8 @@ TEST(UnreadableTimeline, AtStartUpEndsTheShowWithTheFileAndTheCauseAndNoDefaults
     std::filesystem::create_symlink("start.xml", "start.xml"); // a link to itself: it cannot be opened
     kit::log::ScopedCapture capture;
     bl::registerResources();
-    const int exitCode =
-        kit::app::runApp<BrightloomEngineApp>(brightloomRenderer(), prepareSettings, bltest::smallWindow());
+    const int exitCode = kit::app::runApp<bl::BrightloomEngineApp>(
+        bl::brightloomRenderer(), bl::prepareSettings, bltest::smallWindow());
     EXPECT_NE(exitCode, 0);
     EXPECT_TRUE(
         capture.contains("cannot read the timeline file \"start.xml\": Too many levels of symbolic links"));
@@ -33,7 +33,7 @@ TEST(UnreadableTimeline, AtStartUpEndsTheShowWithTheFileAndTheCauseAndNoDefaults
 TEST(UnreadableTimeline, AtATrackChangeIsAnErrorAndTheAppNeverSavesOverIt) {
     ShowFolder folder;
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     runner->setup();
     runner->runFrames(1);
 
@@ -49,7 +49,7 @@ TEST(UnreadableTimeline, AtATrackChangeIsAnErrorAndTheAppNeverSavesOverIt) {
     std::ofstream("sag.xml", std::ios::binary | std::ios::trunc) << cut;
     app.mNextScene = true;
     EXPECT_THROW(runner->runFrames(1), bl::TimelineFileError);
-    ASSERT_EQ(trackIndex, 1);
+    ASSERT_EQ(bl::trackIndex, 1);
 
     kit::log::ScopedCapture capture;
     app.saveTimeline();

@@ -7,11 +7,11 @@ namespace {
 
 using bltest::ShowFolder;
 
-class CountingApp : public BrightloomEngineApp {
+class CountingApp : public bl::BrightloomEngineApp {
   public:
     void resize() override {
         ++resizes;
-        BrightloomEngineApp::resize();
+        bl::BrightloomEngineApp::resize();
     }
     int resizes = 0;
 };
@@ -57,7 +57,7 @@ TEST(Update, ARenderTargetSwitchRebuildsOnceAndASwitchBackWithinAFrameNever) {
 TEST(Update, ATrackChangeWithTheSoundOffOpensTheNextTrackWithoutPlayingIt) {
     ShowFolder folder;
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     runner->setup();
     app.mSound = false;
     runner->runFrames(1);
@@ -65,7 +65,7 @@ TEST(Update, ATrackChangeWithTheSoundOffOpensTheNextTrackWithoutPlayingIt) {
     FSOUND_STREAM* first = app.mStream;
     app.mNextScene = true;
     runner->runFrames(1);
-    EXPECT_EQ(trackIndex, 1);
+    EXPECT_EQ(bl::trackIndex, 1);
     EXPECT_FALSE(app.mNextScene);
     EXPECT_NE(app.mStream, first);
     EXPECT_FALSE(app.mSoundPlaying);
@@ -79,11 +79,11 @@ TEST(Update, ATrackChangeWithTheSoundOffOpensTheNextTrackWithoutPlayingIt) {
     EXPECT_GT(FSOUND_Stream_GetTime(app.mStream), held);
     app.mNextScene = true; // past the last name the list starts again
     runner->runFrames(1);
-    EXPECT_EQ(trackIndex, 0);
+    EXPECT_EQ(bl::trackIndex, 0);
 }
 
 // The lights' whole uniform buffer as the shaders see it.
-std::vector<unsigned char> uploadedLights(BrightloomEngineApp& app) {
+std::vector<unsigned char> uploadedLights(bl::BrightloomEngineApp& app) {
     std::vector<unsigned char> bytes(app.mLightsUbo->getSize());
     const void* mapped = app.mLightsUbo->map(GL_READ_ONLY);
     if (mapped)
@@ -95,7 +95,7 @@ std::vector<unsigned char> uploadedLights(BrightloomEngineApp& app) {
 TEST(Update, PauseHoldsTheLightsAndTheStatusTextShowsThePreviousSynchronisation) {
     ShowFolder folder({"start.xml"}); // the default keyframes: starts at 0 s and 10 s
     auto runner = bltest::startApp();
-    auto& app = runner->as<BrightloomEngineApp>();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
     app.mNumLights = 4; // three orbiting lights besides the inert one
     runner->setup();
     runner->runFrames(1);
@@ -109,7 +109,7 @@ TEST(Update, PauseHoldsTheLightsAndTheStatusTextShowsThePreviousSynchronisation)
     };
     auto now = [&] {
         Held h;
-        for (const Light& l : app.mLights)
+        for (const bl::Light& l : app.mLights)
             h.positions.push_back(l.position);
         h.uploaded = uploadedLights(app);
         h.shadowEye = app.mShadowCamera.getEyePoint();

@@ -66,7 +66,7 @@ class CharacterGl : public bltest::GlTest {
     }
 
     // Walks the model into the target under `mvp`; returns the triangles the GL received.
-    GLuint drawInto(const ModelScene& model, const glm::mat4& mvp) {
+    GLuint drawInto(const bl::ModelScene& model, const glm::mat4& mvp) {
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         glViewport(0, 0, kSize, kSize);
         glClearColor(0, 0, 0, 1);
@@ -77,7 +77,7 @@ class CharacterGl : public bltest::GlTest {
         GLuint query = 0, triangles = 0;
         glGenQueries(1, &query);
         glBeginQuery(GL_PRIMITIVES_GENERATED, query);
-        drawModelScene(model);
+        bl::drawModelScene(model);
         glEndQuery(GL_PRIMITIVES_GENERATED);
         glGetQueryObjectuiv(query, GL_QUERY_RESULT, &triangles);
         glDeleteQueries(1, &query);
@@ -137,7 +137,7 @@ TEST_F(CharacterGl, MeshBuffersHoldPositionsNormalsCoordinatesAndIndices) {
     for (int i = 0; i < 6; ++i)
         uv->GetDirectArray().Add(FbxVector2(0, 0));
     {
-        MeshBuffers buffers;
+        bl::MeshBuffers buffers;
         ASSERT_TRUE(buffers.build(mesh));
         EXPECT_EQ(bufferSize(buffers.mBufferNames[0]), 16 * 6);
         EXPECT_EQ(bufferSize(buffers.mBufferNames[1]), 12 * 6);
@@ -155,7 +155,7 @@ TEST_F(CharacterGl, MeshBuffersHoldPositionsNormalsCoordinatesAndIndices) {
 
     // Normals mapped to nothing: buffer [1] keeps its name without storage, attribute 2 stays off.
     n->SetMappingMode(FbxLayerElement::eNone);
-    MeshBuffers bare;
+    bl::MeshBuffers bare;
     ASSERT_TRUE(bare.build(mesh));
     EXPECT_NE(bare.mBufferNames[1], 0u);
     EXPECT_EQ(bufferSize(bare.mBufferNames[1]), 0);
@@ -188,7 +188,7 @@ TEST_F(CharacterGl, AMeshWithThreeMaterialsIsDrawnWholeAndTheWalkLeavesNoBinding
     const std::string path = writeScene(scene, "three_materials.fbx");
     manager->Destroy();
 
-    ModelScene model(path);
+    bl::ModelScene model(path);
     ASSERT_TRUE(model.load());
     EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
     GLuint texture = 0;
@@ -229,7 +229,7 @@ TEST_F(CharacterGl, SkeletonsDrawNothingAndALimbUnderASkeletonWidensLines) {
     const std::string path = writeScene(scene, "bones.fbx");
     manager->Destroy();
 
-    ModelScene model(path);
+    bl::ModelScene model(path);
     ASSERT_TRUE(model.load());
     EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
     glLineWidth(1.0f);
@@ -269,7 +269,7 @@ TEST_F(CharacterGl, LoadingConvertsTheAxisSystemAndTheUnitOnlyWhenTheyDiffer) {
         scene->GetRootNode()->AddChild(n);
         const std::string path = writeScene(scene, "units.fbx");
         manager->Destroy();
-        ModelScene model(path);
+        bl::ModelScene model(path);
         ASSERT_TRUE(model.load());
         EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
         const FbxNode* loaded = model.mScene->GetRootNode()->GetChild(0);
@@ -285,7 +285,7 @@ TEST_F(CharacterGl, LoadingConvertsTheAxisSystemAndTheUnitOnlyWhenTheyDiffer) {
     scene->GetGlobalSettings().SetAxisSystem(FbxAxisSystem::MayaZUp);
     const std::string path = writeScene(scene, "zup.fbx");
     manager->Destroy();
-    ModelScene model(path);
+    bl::ModelScene model(path);
     ASSERT_TRUE(model.load());
     EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
     EXPECT_TRUE(model.mScene->GetGlobalSettings().GetAxisSystem() ==
@@ -301,7 +301,7 @@ class StandInCharacters : public CharacterGl, public ::testing::WithParamInterfa
 
 TEST_P(StandInCharacters, LoadAnimateAndDrawInTheirSize) {
     const StandIn s = GetParam();
-    ModelScene model(std::string(BL_SHOW_DIR) + "/" + s.file);
+    bl::ModelScene model(std::string(BL_SHOW_DIR) + "/" + s.file);
     ASSERT_TRUE(model.load());
     EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
     ASSERT_TRUE(model.useFirstTake());
@@ -322,7 +322,7 @@ TEST_P(StandInCharacters, LoadAnimateAndDrawInTheirSize) {
             if (attribute->GetAttributeType() != FbxNodeAttribute::eMesh)
                 continue;
             auto* mesh = static_cast<FbxMesh*>(attribute);
-            auto* buffers = static_cast<MeshBuffers*>(mesh->GetUserDataPtr());
+            auto* buffers = static_cast<bl::MeshBuffers*>(mesh->GetUserDataPtr());
             ASSERT_NE(buffers, nullptr);
             ++meshes;
             expanded += !buffers->mByControlPoint;
@@ -370,15 +370,15 @@ INSTANTIATE_TEST_SUITE_P(Show, StandInCharacters,
 
 TEST_F(CharacterGl, TheSameFileLoadedTwiceGivesIndependentCharacters) {
     const std::string path = std::string(BL_SHOW_DIR) + "/spline.fbx";
-    ModelScene a(path), b(path);
+    bl::ModelScene a(path), b(path);
     ASSERT_TRUE(a.load());
     ASSERT_TRUE(b.load());
     EXPECT_NE(a.mManager, b.mManager);
     FbxMesh* meshA = a.mScene->GetRootNode()->GetChild(0)->GetMesh();
     FbxMesh* meshB = b.mScene->GetRootNode()->GetChild(0)->GetMesh();
     ASSERT_TRUE(meshA && meshB);
-    auto* buffersA = static_cast<MeshBuffers*>(meshA->GetUserDataPtr());
-    auto* buffersB = static_cast<MeshBuffers*>(meshB->GetUserDataPtr());
+    auto* buffersA = static_cast<bl::MeshBuffers*>(meshA->GetUserDataPtr());
+    auto* buffersB = static_cast<bl::MeshBuffers*>(meshB->GetUserDataPtr());
     ASSERT_TRUE(buffersA && buffersB);
     EXPECT_NE(buffersA, buffersB);
     EXPECT_NE(buffersA->mBufferNames[0], buffersB->mBufferNames[0]);
@@ -389,13 +389,13 @@ TEST_F(CharacterGl, TheSameFileLoadedTwiceGivesIndependentCharacters) {
 }
 
 TEST_F(CharacterGl, TheEagleFlapsByDualQuaternionsAndTheElveBlendsItsShapes) {
-    ModelScene eagle(std::string(BL_SHOW_DIR) + "/eagle4.fbx");
+    bl::ModelScene eagle(std::string(BL_SHOW_DIR) + "/eagle4.fbx");
     ASSERT_TRUE(eagle.load());
     ASSERT_TRUE(eagle.useFirstTake());
-    ModelScene elve(std::string(BL_SHOW_DIR) + "/elve.fbx");
+    bl::ModelScene elve(std::string(BL_SHOW_DIR) + "/elve.fbx");
     ASSERT_TRUE(elve.load());
     ASSERT_TRUE(elve.useFirstTake());
-    auto findMesh = [](ModelScene& m, const char* node) {
+    auto findMesh = [](bl::ModelScene& m, const char* node) {
         for (int i = 0; i < m.mScene->GetNodeCount(); ++i)
             if (std::string(m.mScene->GetNode(i)->GetName()) == node)
                 return m.mScene->GetNode(i);
@@ -414,8 +414,8 @@ TEST_F(CharacterGl, TheEagleFlapsByDualQuaternionsAndTheElveBlendsItsShapes) {
             tip = i;
     std::vector<FbxVector4> p(wingMesh->GetControlPoints(),
                               wingMesh->GetControlPoints() + wingMesh->GetControlPointsCount());
-    deformMesh(nodeWorldMatrix(wings, fbxtest::seconds(0.25)) * pivotOffsetMatrix(wings), wingMesh,
-               fbxtest::seconds(0.25), eagle.mAnimLayer, p.data());
+    bl::deformMesh(bl::nodeWorldMatrix(wings, fbxtest::seconds(0.25)) * bl::pivotOffsetMatrix(wings),
+                   wingMesh, fbxtest::seconds(0.25), eagle.mAnimLayer, p.data());
     EXPECT_GT(p[size_t(tip)][1], wingMesh->GetControlPointAt(tip)[1] + 30.0);
 
     FbxNode* head = findMesh(elve, "Head");
@@ -430,7 +430,7 @@ TEST_F(CharacterGl, TheEagleFlapsByDualQuaternionsAndTheElveBlendsItsShapes) {
     auto width = [&](double seconds) {
         std::vector<FbxVector4> q(headMesh->GetControlPoints(),
                                   headMesh->GetControlPoints() + headMesh->GetControlPointsCount());
-        applyMorphTargets(headMesh, fbxtest::seconds(seconds), elve.mAnimLayer, q.data());
+        bl::applyMorphTargets(headMesh, fbxtest::seconds(seconds), elve.mAnimLayer, q.data());
         double w = 0;
         for (const auto& v : q)
             w = std::max(w, std::fabs(v[0]));

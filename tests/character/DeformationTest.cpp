@@ -56,7 +56,7 @@ class Deformation : public ::testing::Test {
     std::vector<FbxVector4> deformed(FbxMesh* mesh, FbxAnimLayer* layer = nullptr) {
         std::vector<FbxVector4> p(mesh->GetControlPoints(),
                                   mesh->GetControlPoints() + mesh->GetControlPointsCount());
-        deformMesh(FbxAMatrix(), mesh, FbxTime(0), layer, p.data());
+        bl::deformMesh(FbxAMatrix(), mesh, FbxTime(0), layer, p.data());
         return p;
     }
 
@@ -71,11 +71,11 @@ TEST_F(Deformation, PivotOffsetIsTheGeometricTranslationRotationAndScaling) {
     n->SetGeometricRotation(FbxNode::eSourcePivot, FbxVector4(0, 0, 90));
     n->SetGeometricScaling(FbxNode::eSourcePivot, FbxVector4(2, 2, 2));
     n->LclTranslation.Set(FbxDouble3(50, 0, 0)); // not part of the offset
-    expectNear(pivotOffsetMatrix(n).MultT(FbxVector4(1, 0, 0)), FbxVector4(1, 4, 3), "offset");
+    expectNear(bl::pivotOffsetMatrix(n).MultT(FbxVector4(1, 0, 0)), FbxVector4(1, 4, 3), "offset");
     scene->GetRootNode()->AddChild(n);
     FbxAnimLayer* layer = addLayer(scene);
     holdCurve(n->LclTranslation, layer, "Y", 7.0);
-    expectNear(nodeWorldMatrix(n, FbxTime(0)).GetT(), FbxVector4(50, 7, 0), "world follows the curves");
+    expectNear(bl::nodeWorldMatrix(n, FbxTime(0)).GetT(), FbxVector4(50, 7, 0), "world follows the curves");
 }
 
 struct ShapeCase {
@@ -110,7 +110,7 @@ TEST_F(Deformation, BlendShapeWeightsFallIntoTheScopesOfTheirTargets) {
         FbxAnimLayer* layer = addLayer(s);
         holdCurve(ch->DeformPercent, layer, "DeformPercent", c.weight);
         FbxVector4 p(0, 0, 0);
-        applyMorphTargets(mesh, FbxTime(0), layer, &p);
+        bl::applyMorphTargets(mesh, FbxTime(0), layer, &p);
         EXPECT_NEAR(p[0], c.expectedX, 1e-9);
     }
 }
@@ -133,7 +133,7 @@ TEST_F(Deformation, TheLastChannelInScopeDecidesAndChannelsWithoutCurvesAreSkipp
             holdCurve(ch->DeformPercent, layer, "DeformPercent", weights[i]);
     }
     FbxVector4 p(0, 0, 0);
-    applyMorphTargets(mesh, FbxTime(0), layer, &p);
+    bl::applyMorphTargets(mesh, FbxTime(0), layer, &p);
     EXPECT_NEAR(p[1], 10.0, 1e-9); // half of the second channel's target, not added to the first
 }
 
@@ -237,13 +237,14 @@ TEST_F(Deformation, AnAdditiveClusterWithAnAssociateModelComposesItsMatrices) {
     c->SetTransformAssociateModelMatrix(associateBind);
     c->SetAssociateModel(associate);
     // R0^-1 A0 A1^-1 C1 C0^-1 R0 with R0 = C0 = identity: (1 - 5 + 0, 3, 0).
-    expectNear(clusterMatrix(FbxAMatrix(), mesh, c, FbxTime(0)).GetT(), FbxVector4(-4, 3, 0), "associate");
+    expectNear(bl::clusterMatrix(FbxAMatrix(), mesh, c, FbxTime(0)).GetT(), FbxVector4(-4, 3, 0),
+               "associate");
     c->SetLinkMode(FbxCluster::eNormalize);
-    expectNear(clusterMatrix(FbxAMatrix(), mesh, c, FbxTime(0)).GetT(), FbxVector4(0, 3, 0), "plain");
+    expectNear(bl::clusterMatrix(FbxAMatrix(), mesh, c, FbxTime(0)).GetT(), FbxVector4(0, 3, 0), "plain");
     // The plain branch is taken relative to the mesh's global matrix G.
     FbxAMatrix g;
     g.SetT(FbxVector4(0, 1, 0));
-    expectNear(clusterMatrix(g, mesh, c, FbxTime(0)).GetT(), FbxVector4(0, 2, 0), "relative to G");
+    expectNear(bl::clusterMatrix(g, mesh, c, FbxTime(0)).GetT(), FbxVector4(0, 2, 0), "relative to G");
 }
 
 TEST_F(Deformation, AnActiveVertexCacheAloneMovesThePoints) {
@@ -274,18 +275,20 @@ TEST_F(Deformation, AnActiveVertexCacheAloneMovesThePoints) {
     FbxTime::SetGlobalTimeMode(FbxTime::eFrames30);
     std::vector<FbxVector4> p(mesh->GetControlPoints(), mesh->GetControlPoints() + 2);
     p[0][3] = 0.5;
-    ASSERT_TRUE(meshIsDeformed(mesh));
-    deformMesh(FbxAMatrix(), mesh, fbxtest::seconds(1.0 / 30.0), nullptr, p.data());
+    ASSERT_TRUE(bl::meshIsDeformed(mesh));
+    bl::deformMesh(FbxAMatrix(), mesh, fbxtest::seconds(1.0 / 30.0), nullptr, p.data());
     expectNear(p[0], FbxVector4(1, 2, 3), "frame 1, point 0");
     expectNear(p[1], FbxVector4(4, 5, 6), "frame 1, point 1");
     EXPECT_EQ(p[0][3], 0.5); // the fourth component is left alone
 
     FbxVector4 beyond[2] = {{9, 9, 9}, {8, 8, 8}};
-    applyPointCache(mesh, fbxtest::seconds(5.0), beyond); // frame 150 is not in the file
-    expectNear(beyond[0], FbxVector4(9, 9, 9), "failed read");
+    // frame 150, past the cache: the last pose holds
+    bl::applyPointCache(mesh, fbxtest::seconds(5.0), beyond);
+    expectNear(beyond[0], FbxVector4(1, 2, 3), "past the cache, point 0");
+    expectNear(beyond[1], FbxVector4(4, 5, 6), "past the cache, point 1");
 
     deformer->Active.Set(false);
-    EXPECT_TRUE(meshIsDeformed(mesh)); // still has shapes
+    EXPECT_TRUE(bl::meshIsDeformed(mesh)); // still has shapes
     FbxTime::SetGlobalTimeMode(FbxTime::eDefaultMode);
 }
 

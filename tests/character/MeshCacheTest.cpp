@@ -18,7 +18,7 @@ struct RangeCase {
     const char* name;
     FbxLayerElement::EMappingMode mode;
     std::vector<int> materials;
-    std::vector<SubMeshRange> ranges;
+    std::vector<bl::SubMeshRange> ranges;
     std::vector<int> firstCornerOfEachTriangleSlot; // control point at index 3k, in index-buffer order
 };
 
@@ -43,8 +43,8 @@ TEST_F(MeshArraysTest, TrianglesAreGroupedIntoOneRangePerMaterial) {
         FbxScene* s = FbxScene::Create(manager, c.name);
         FbxMesh* mesh = stripMesh(s, 4);
         setMaterials(mesh, c.mode, c.materials);
-        MeshArrays a;
-        ASSERT_TRUE(buildMeshArrays(mesh, a));
+        bl::MeshArrays a;
+        ASSERT_TRUE(bl::buildMeshArrays(mesh, a));
         ASSERT_EQ(a.subMeshes.size(), c.ranges.size());
         for (size_t i = 0; i < c.ranges.size(); ++i) {
             EXPECT_EQ(a.subMeshes[i].indexOffset, c.ranges[i].indexOffset) << "range " << i;
@@ -58,8 +58,8 @@ TEST_F(MeshArraysTest, TrianglesAreGroupedIntoOneRangePerMaterial) {
 
 TEST_F(MeshArraysTest, PositionsAreHalvedWithWOne) {
     FbxMesh* mesh = triangleMesh(scene, {{10, 4, -2}, {0, 0, 0}, {1, 1, 1}}, {{0, 1, 2}});
-    MeshArrays a;
-    ASSERT_TRUE(buildMeshArrays(mesh, a));
+    bl::MeshArrays a;
+    ASSERT_TRUE(bl::buildMeshArrays(mesh, a));
     ASSERT_TRUE(a.byControlPoint);
     ASSERT_EQ(a.vertexCount, 3);
     EXPECT_EQ(std::vector<float>(a.positions.begin(), a.positions.begin() + 4),
@@ -80,8 +80,8 @@ TEST_F(MeshArraysTest, ControlPointAttributesShareVerticesThroughTheirIndexArray
     uv->SetMappingMode(FbxLayerElement::eByControlPoint);
     for (int i = 0; i < 4; ++i)
         uv->GetDirectArray().Add(FbxVector2(0.25 * i, 1.0 - 0.25 * i));
-    MeshArrays a;
-    ASSERT_TRUE(buildMeshArrays(mesh, a));
+    bl::MeshArrays a;
+    ASSERT_TRUE(bl::buildMeshArrays(mesh, a));
     EXPECT_TRUE(a.byControlPoint);
     EXPECT_EQ(a.vertexCount, 4);
     EXPECT_EQ(a.normals, (std::vector<float>{0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 0, 1}));
@@ -100,8 +100,8 @@ TEST_F(MeshArraysTest, NormalsByPolygonVertexExpandTheWholeMeshToThreeVerticesPe
     uv->SetMappingMode(FbxLayerElement::eByControlPoint);
     for (int i = 0; i < 4; ++i)
         uv->GetDirectArray().Add(FbxVector2(i, 0));
-    MeshArrays a;
-    ASSERT_TRUE(buildMeshArrays(mesh, a));
+    bl::MeshArrays a;
+    ASSERT_TRUE(bl::buildMeshArrays(mesh, a));
     EXPECT_FALSE(a.byControlPoint);
     ASSERT_EQ(a.vertexCount, 6);
     // Corner v of polygon p is vertex 3p + k; the ranges put polygon 1 (material 0) first.
@@ -112,7 +112,7 @@ TEST_F(MeshArraysTest, NormalsByPolygonVertexExpandTheWholeMeshToThreeVerticesPe
     EXPECT_EQ(a.uvs[2 * 5], 3.0f); // corner 2 of polygon 1 is control point 3
     std::vector<FbxVector4> moved = {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}, {4, 4, 0}};
     std::vector<float> positions;
-    fillPositions(mesh, moved.data(), false, positions);
+    bl::fillPositions(mesh, moved.data(), false, positions);
     ASSERT_EQ(positions.size(), 24u);
     EXPECT_EQ(positions[16], 2.0f);
     EXPECT_EQ(positions[20], 2.0f); // corner 5: control point 3 at x 4, halved
@@ -121,8 +121,8 @@ TEST_F(MeshArraysTest, NormalsByPolygonVertexExpandTheWholeMeshToThreeVerticesPe
 TEST_F(MeshArraysTest, NormalsMappedToNothingAreAbsent) {
     FbxMesh* mesh = stripMesh(scene, 1);
     mesh->CreateElementNormal()->SetMappingMode(FbxLayerElement::eNone);
-    MeshArrays a;
-    ASSERT_TRUE(buildMeshArrays(mesh, a));
+    bl::MeshArrays a;
+    ASSERT_TRUE(bl::buildMeshArrays(mesh, a));
     EXPECT_FALSE(a.hasNormals);
     EXPECT_TRUE(a.normals.empty());
     EXPECT_TRUE(a.byControlPoint);
@@ -132,8 +132,8 @@ TEST_F(MeshArraysTest, NormalsMappedToNothingAreAbsent) {
 TEST_F(MeshArraysTest, AMeshOnNoNodeGetsNoArrays) {
     FbxMesh* mesh = FbxMesh::Create(scene, "Loose");
     mesh->InitControlPoints(3);
-    MeshArrays a;
-    EXPECT_FALSE(buildMeshArrays(mesh, a));
+    bl::MeshArrays a;
+    EXPECT_FALSE(bl::buildMeshArrays(mesh, a));
 }
 
 TEST_F(MeshArraysTest, MaterialChannelsAreScaledByTheirFactor) {
@@ -144,12 +144,12 @@ TEST_F(MeshArraysTest, MaterialChannelsAreScaledByTheirFactor) {
     m->EmissiveFactor.Set(1.0);
     m->Shininess.Set(12.5);
     uint32_t name = 7;
-    const FbxDouble3 d = readMaterialChannel(m, "DiffuseColor", "DiffuseFactor", name);
+    const FbxDouble3 d = bl::readMaterialChannel(m, "DiffuseColor", "DiffuseFactor", name);
     EXPECT_DOUBLE_EQ(d[0], 0.5);
     EXPECT_DOUBLE_EQ(d[1], 0.4);
     EXPECT_DOUBLE_EQ(d[2], 0.3);
     EXPECT_EQ(name, 7u); // no texture on the colour: the name passes through
-    MaterialColors colors;
+    bl::MaterialColors colors;
     EXPECT_TRUE(colors.build(m));
     EXPECT_EQ(std::vector<float>(colors.mDiffuse.color, colors.mDiffuse.color + 4),
               (std::vector<float>{0.5f, 0.4f, 0.3f, 1.0f}));
@@ -158,7 +158,7 @@ TEST_F(MeshArraysTest, MaterialChannelsAreScaledByTheirFactor) {
     EXPECT_FLOAT_EQ(colors.mShininess, 12.5f);
 
     // A plain surface material has none of the pairs: black, alpha 1, shininess 0.
-    MaterialColors bare;
+    bl::MaterialColors bare;
     bare.build(FbxSurfaceMaterial::Create(scene, "Bare"));
     EXPECT_EQ(std::vector<float>(bare.mSpecular.color, bare.mSpecular.color + 4),
               (std::vector<float>{0, 0, 0, 1}));
@@ -176,7 +176,7 @@ TEST_F(MeshArraysTest, OnlyTgaTexturesGetANameAndTheirNameReachesTheChannel) {
     m->Diffuse.ConnectSrcObject(textures[0]);
     m->Ambient.ConnectSrcObject(textures[2]);
     testing::internal::CaptureStdout();
-    cacheTextures(scene);
+    bl::cacheTextures(scene);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed, "Only TGA textures are supported now: sky.png\n");
     ASSERT_NE(textures[0]->GetUserDataPtr(), nullptr);
@@ -184,12 +184,12 @@ TEST_F(MeshArraysTest, OnlyTgaTexturesGetANameAndTheirNameReachesTheChannel) {
     EXPECT_EQ(*static_cast<uint32_t*>(textures[0]->GetUserDataPtr()), 0u);
     EXPECT_EQ(textures[2]->GetUserDataPtr(), nullptr);
     uint32_t name = 99;
-    readMaterialChannel(m, "DiffuseColor", "DiffuseFactor", name);
+    bl::readMaterialChannel(m, "DiffuseColor", "DiffuseFactor", name);
     EXPECT_EQ(name, 0u);
     name = 99;
-    readMaterialChannel(m, "AmbientColor", "AmbientFactor", name);
+    bl::readMaterialChannel(m, "AmbientColor", "AmbientFactor", name);
     EXPECT_EQ(name, 99u); // the png texture carries no name
-    releaseSceneCaches(scene, false);
+    bl::releaseSceneCaches(scene, false);
     EXPECT_EQ(textures[0]->GetUserDataPtr(), nullptr);
 }
 

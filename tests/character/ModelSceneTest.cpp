@@ -32,7 +32,7 @@ TEST(ModelSceneTime, LoopsOverTheWholeSecondsOfTheStopTimeFromZero) {
     for (const LoopCase& c : cases) {
         SCOPED_TRACE(c.name);
         const FbxTime result =
-            loopedCharacterTime(fbxtest::seconds(c.start), fbxtest::seconds(c.stop), before, c.t);
+            bl::loopedCharacterTime(fbxtest::seconds(c.start), fbxtest::seconds(c.stop), before, c.t);
         if (c.expectedMs < 0)
             EXPECT_EQ(result.Get(), before.Get());
         else
@@ -43,13 +43,14 @@ TEST(ModelSceneTime, LoopsOverTheWholeSecondsOfTheStopTimeFromZero) {
 TEST(ModelSceneTime, LongLoopsSnapToSinglePrecision) {
     // A 50,000 s loop: -1 ms wraps to 4,294,967,295, which is 44,967,295 ms into the loop; as a
     // float that becomes 44,967,296.
-    const FbxTime result = loopedCharacterTime(FbxTime(0), fbxtest::seconds(50000.0), FbxTime(0), -0.001f);
+    const FbxTime result =
+        bl::loopedCharacterTime(FbxTime(0), fbxtest::seconds(50000.0), FbxTime(0), -0.001f);
     EXPECT_EQ(result.Get(), 44967296LL * kTicksPerMs);
 }
 
 TEST(ModelSceneTime, AFileThatIsMissingLoadsNothingAndTakesNoTake) {
     testing::internal::CaptureStdout();
-    ModelScene model("no-such-character.fbx");
+    bl::ModelScene model("no-such-character.fbx");
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(printed.rfind("Autodesk FBX SDK version ", 0), 0u) << printed;
     EXPECT_NE(model.mStatus.find("Unable to open file no-such-character.fbx"), std::string::npos);
@@ -70,7 +71,7 @@ TEST(ModelSceneTime, AFifoNamedLikeTheCharacterIsRefusedWithoutWaitingOnIt) {
     const std::string fifo = ::testing::TempDir() + "elve-" + std::to_string(::getpid()) + ".fbx";
     ASSERT_TRUE(bltest::makeFifo(fifo));
     testing::internal::CaptureStdout();
-    auto model = bltest::readWithoutWaitingOn(fifo, [&] { return std::make_unique<ModelScene>(fifo); });
+    auto model = bltest::readWithoutWaitingOn(fifo, [&] { return std::make_unique<bl::ModelScene>(fifo); });
     testing::internal::GetCapturedStdout();
     EXPECT_NE(model->mStatus.find("Unable to open file " + fifo + "\nError reported: Cannot read file " +
                                   fifo + ": it is a FIFO, not a regular file"),

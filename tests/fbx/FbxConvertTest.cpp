@@ -347,7 +347,10 @@ TEST(FbxCacheFiles, PointCacheByFrameAndMayaCacheByChannelAndTime) {
     ASSERT_TRUE(cache->Read(2u, buf, 2));
     EXPECT_EQ(buf[0], 20.0);
     EXPECT_EQ(buf[5], 25.0);
-    EXPECT_FALSE(cache->Read(3u, buf, 2)) << "frame past the last sample";
+    buf[0] = -1;
+    ASSERT_TRUE(cache->Read(3u, buf, 2)) << "a frame past the last sample holds it";
+    EXPECT_EQ(buf[0], 20.0);
+    EXPECT_FALSE(cache->Read(2u, buf, 3)) << "more points than the cache holds";
     int channel = -1;
     EXPECT_FALSE(cache->GetChannelIndex("pointsShape", channel)) << "a point cache has no named channels";
 

@@ -272,6 +272,56 @@ TEST_F(FbxRoundTrip, BlendShapeWithInBetweenTargets) {
     EXPECT_EQ(mb->GetShapeChannel(0, 1, layer), nullptr);
 }
 
+TEST_F(FbxRoundTrip, CurvesKeepHowTheyGoOnOutsideTheirKeys) {
+    using E = FbxAnimCurve;
+    FbxScene* a = FbxScene::Create(manager, "a");
+    FbxNode* n = FbxNode::Create(a, "Moved");
+    a->GetRootNode()->AddChild(n);
+    FbxAnimLayer* layer = addStack(a, "Take", 1.0)->GetMember<FbxAnimLayer>(0);
+    struct {
+        FbxPropertyT<FbxDouble3>* property;
+        const char* channel;
+        E::EExtrapolationType pre;
+        int preCount;
+        E::EExtrapolationType post;
+        int postCount;
+    } cases[] = {
+        {&n->LclTranslation, "X", E::eRelativeRepetition, 2, E::eMirrorRepetition, -1},
+        {&n->LclTranslation, "Y", E::eKeepSlope, -1, E::eRepetition, 0},
+        {&n->LclTranslation, "Z", E::eMirrorRepetition, 1, E::eRelativeRepetition, 3},
+        {&n->LclRotation, "X", E::eConstant, -1, E::eKeepSlope, -1},
+        {&n->LclScaling, "Y", E::eRepetition, 4, E::eConstant, -1},
+    };
+    for (auto& c : cases) {
+        FbxAnimCurve* curve = animate(*c.property, layer, c.channel, {{0.0, 1.f}, {0.4, 3.f}, {1.0, 2.f}},
+                                      FbxAnimCurveDef::eInterpolationCubic);
+        curve->SetPreExtrapolation(c.pre), curve->SetPreExtrapolationCount(c.preCount);
+        curve->SetPostExtrapolation(c.post), curve->SetPostExtrapolationCount(c.postCount);
+    }
+    FbxScene* b = roundTrip(manager, a);
+    const std::vector<double> outside = {-3.7, -2.2, -1.5, -0.3, 1.2, 1.9, 2.6, 4.1, 9.5};
+    compareScenes(a, b, outside);
+    FbxNode* nb = nodesByName(b)["Moved"];
+    FbxAnimLayer* lb = b->GetCurrentAnimationStack()->GetMember<FbxAnimLayer>(0);
+    for (auto& c : cases) {
+        const std::string what = std::string(c.property->GetName()) + " " + c.channel;
+        FbxAnimCurve* ca = c.property->GetCurve(layer, c.channel);
+        FbxAnimCurve* cb = nb->FindProperty(c.property->GetName()).GetCurve(lb, c.channel);
+        ASSERT_TRUE(ca && cb) << what;
+        EXPECT_EQ(cb->GetPreExtrapolation(), c.pre) << what;
+        EXPECT_EQ(cb->GetPostExtrapolation(), c.post) << what;
+        if (c.pre != E::eConstant) {
+            EXPECT_EQ(cb->GetPreExtrapolationCount(), c.preCount) << what;
+        }
+        if (c.post != E::eConstant) {
+            EXPECT_EQ(cb->GetPostExtrapolationCount(), c.postCount) << what;
+        }
+        for (double t : outside)
+            near(ca->evaluateDouble(seconds(t)), cb->evaluateDouble(seconds(t)),
+                 what + " at " + std::to_string(t));
+    }
+}
+
 TEST_F(FbxRoundTrip, PivotsPreRotationAndGeometricOffsets) {
     FbxScene* a = pivotScene(manager);
     FbxScene* b = roundTrip(manager, a);

@@ -358,14 +358,12 @@ TEST_F(FbxToolFiles, VertexCachesBesideTheFileWithWindowsPathsAndWideChunks) {
     double p[3];
     struct {
         unsigned frame;
-        bool read;
         double x;
-    } frames[] = {{40, true, 1}, {42, true, 2}, {44, true, 3}, {39, false, 0}, {46, false, 0}};
-    for (auto& f : frames) {
-        EXPECT_EQ(box->Read(f.frame, p, 1), f.read) << "frame " << f.frame;
-        if (f.read) {
-            EXPECT_EQ(p[0], f.x) << "frame " << f.frame;
-        }
+    } frames[] = {{40, 1}, {42, 2}, {44, 3}, {43, 3}, {0, 1}, {39, 1}, {46, 3}, {1000, 3}};
+    for (auto& f : frames) { // frames outside the samples hold the first or the last one
+        p[0] = -1;
+        EXPECT_TRUE(box->Read(f.frame, p, 1)) << "frame " << f.frame;
+        EXPECT_EQ(p[0], f.x) << "frame " << f.frame;
     }
     int channel = -1;
     ASSERT_TRUE(shape->GetChannelIndex("pShape", channel));

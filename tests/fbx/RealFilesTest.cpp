@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -219,12 +221,12 @@ FbxAMatrix playerSpace(const fs::path& file) {
 }
 
 // World-space points of every mesh node at a time, deformed by the player's code, by node name.
-std::map<std::string, std::vector<Point>> posedPoints(ModelScene& model, FbxTime time) {
+std::map<std::string, std::vector<Point>> posedPoints(bl::ModelScene& model, FbxTime time) {
     std::map<std::string, std::vector<Point>> out;
     FbxScene* scene = model.mScene;
     for (int i = 0; i < scene->GetNodeCount(); ++i) {
         FbxNode* node = scene->GetNode(i);
-        const FbxAMatrix global = nodeWorldMatrix(node, time) * pivotOffsetMatrix(node);
+        const FbxAMatrix global = bl::nodeWorldMatrix(node, time) * bl::pivotOffsetMatrix(node);
         for (int a = 0; a < node->GetNodeAttributeCount(); ++a) {
             FbxNodeAttribute* attribute = node->GetNodeAttributeByIndex(a);
             if (!attribute || attribute->GetAttributeType() != FbxNodeAttribute::eMesh)
@@ -232,8 +234,8 @@ std::map<std::string, std::vector<Point>> posedPoints(ModelScene& model, FbxTime
             auto* mesh = static_cast<FbxMesh*>(attribute);
             const int V = mesh->GetControlPointsCount();
             std::vector<FbxVector4> points(mesh->GetControlPoints(), mesh->GetControlPoints() + V);
-            if (meshIsDeformed(mesh))
-                deformMesh(global, mesh, time, model.mAnimLayer, points.data());
+            if (bl::meshIsDeformed(mesh))
+                bl::deformMesh(global, mesh, time, model.mAnimLayer, points.data());
             std::vector<Point>& set = out[node->GetName()];
             for (const FbxVector4& p : points) {
                 const FbxVector4 w = global.MultT(p);
@@ -351,7 +353,7 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
         SCOPED_TRACE(std::string(c.fbx) + " at " + c.obj);
         const fs::path file = corpusDir() / c.fbx;
         const FbxAMatrix toPlayer = playerSpace(file);
-        ModelScene model(file.string());
+        bl::ModelScene model(file.string());
         if (!model.importScene()) {
             ADD_FAILURE() << model.mStatus;
             continue;
@@ -404,12 +406,72 @@ TEST(FbxRealFiles, CurvesMatchTheToolsSamples) {
     }
 }
 
+// The 3ds Max point cache (start frame 40, 11 samples): a frame before its first or after its last
+// sample holds that sample, read here straight from the file's bytes.
+TEST(FbxRealFiles, PointCacheHoldsItsEndSamplesOutsideItsFrames) {
+    SKIP_WITHOUT_CORPUS();
+    std::ifstream in(corpusDir() / "max_cache_box_7500_binary_fpc" / "max_cache_box.pc2", std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 32u);
+    int32_t points = 0, sampleCount = 0;
+    float start = 0;
+    std::memcpy(&points, bytes.data() + 16, 4);
+    std::memcpy(&start, bytes.data() + 20, 4);
+    std::memcpy(&sampleCount, bytes.data() + 28, 4);
+    ASSERT_EQ(start, 40.f);
+    ASSERT_EQ(sampleCount, 11);
+    FbxManager* manager = FbxManager::Create();
+    std::string error;
+    FbxScene* scene = importPlain(manager, corpusDir() / "max_cache_box_7500_binary.fbx", error);
+    ASSERT_TRUE(scene) << error;
+    FbxCache* cache = nullptr;
+    for (FbxObject* o : scene->objects())
+        cache = o->Is<FbxCache>() ? static_cast<FbxCache*>(o) : cache;
+    ASSERT_TRUE(cache);
+    std::vector<double> read(3 * size_t(points));
+    for (auto [frame, sample] : {std::pair{0u, 0}, {39u, 0}, {44u, 4}, {50u, 10}, {51u, 10}, {300u, 10}}) {
+        ASSERT_TRUE(cache->Read(frame, read.data(), unsigned(points))) << "frame " << frame;
+        const char* data = bytes.data() + 32 + size_t(sample) * size_t(points) * 12;
+        for (size_t i = 0; i < read.size(); ++i) {
+            float f;
+            std::memcpy(&f, data + 4 * i, 4);
+            ASSERT_EQ(read[i], double(f)) << "frame " << frame << " value " << i;
+        }
+    }
+    manager->Destroy();
+}
+
+// A save keeps what the curves do, outside their keys too: the samples hold for the file as written
+// by our writer and read back.
+TEST(FbxRealFiles, CurvesMatchTheToolsSamplesAfterASave) {
+    SKIP_WITHOUT_CORPUS();
+    const auto samples = readSamples();
+    for (const char* file : kCurveFiles) {
+        SCOPED_TRACE(file);
+        FbxManager* manager = FbxManager::Create();
+        std::string error;
+        FbxScene* scene = importPlain(manager, corpusDir() / file, error);
+        ASSERT_TRUE(scene) << error;
+        const std::vector<char> bytes = FbxWriteBinary(scene);
+        FbxImporter* importer = FbxImporter::Create(manager, "");
+        FbxScene* saved = FbxScene::Create(manager, "saved");
+        ASSERT_TRUE(importer->InitializeFromMemory(bytes.data(), bytes.size()) && importer->Import(saved))
+            << importer->GetStatus().GetErrorString();
+        EXPECT_EQ(fbxtest::sceneInvariantError(saved), "");
+        std::string bad;
+        const double worst = worstSampleError(saved, samples.at(file), bad);
+        EXPECT_TRUE(bad.empty()) << bad;
+        std::printf("%-56s saved, worst %.3g\n", file, worst);
+        manager->Destroy();
+    }
+}
+
 // The same scene saved as FBX 6.1 and as FBX 7.5 gives the same world-space points. The 6.1 file stores
 // the slopes of its keys; the 7.5 file leaves them to be computed (automatic tangents).
 TEST(FbxRealFiles, OlderTwinPosesLikeTheNewerFile) {
     SKIP_WITHOUT_CORPUS();
-    ModelScene older((corpusDir() / "maya_game_sausage_6100_binary_wiggle.fbx").string());
-    ModelScene newer((corpusDir() / "maya_game_sausage_7500_binary_wiggle.fbx").string());
+    bl::ModelScene older((corpusDir() / "maya_game_sausage_6100_binary_wiggle.fbx").string());
+    bl::ModelScene newer((corpusDir() / "maya_game_sausage_7500_binary_wiggle.fbx").string());
     ASSERT_TRUE(older.importScene()) << older.mStatus;
     ASSERT_TRUE(newer.importScene()) << newer.mStatus;
     ASSERT_TRUE(older.useFirstTake() && newer.useFirstTake());

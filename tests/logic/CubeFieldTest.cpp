@@ -10,15 +10,15 @@ namespace {
 
 constexpr int kCapacity = 5000;
 
-std::vector<InstanceMatrices> run(const CubeFieldObject& o, float t, int& count,
-                                  const glm::mat4& view = glm::mat4(1.0f)) {
-    std::vector<InstanceMatrices> out(kCapacity);
-    count = computeCubeField(o, t, kCapacity, view, out.data(), kCapacity);
+std::vector<bl::InstanceMatrices> run(const bl::CubeFieldObject& o, float t, int& count,
+                                      const glm::mat4& view = glm::mat4(1.0f)) {
+    std::vector<bl::InstanceMatrices> out(kCapacity);
+    count = bl::computeCubeField(o, t, kCapacity, view, out.data(), kCapacity);
     return out;
 }
 
-CubeFieldObject unitObject(int model) {
-    CubeFieldObject o;
+bl::CubeFieldObject unitObject(int model) {
+    bl::CubeFieldObject o;
     o.model = model;
     o.scale = glm::vec3(1.0f);
     o.rot = glm::quat(0.0f, 0.0f, 1.0f, 0.0f); // w = 0 radians about y
@@ -50,7 +50,7 @@ TEST(CubeField, PatternThreeLaysRowsOfOneHundredSixty) {
 }
 
 TEST(CubeField, OtherModelsRepeatTheBaseMatrixAndNormalsFollowTheCamera) {
-    CubeFieldObject o;
+    bl::CubeFieldObject o;
     o.model = 7;
     o.pos = {1, 2, 3};
     o.scale = {2, 2, 2};
@@ -71,7 +71,7 @@ TEST(CubeField, OtherModelsRepeatTheBaseMatrixAndNormalsFollowTheCamera) {
 }
 
 TEST(CubeField, ZeroAxisMeansNoRotation) {
-    CubeFieldObject o;
+    bl::CubeFieldObject o;
     o.model = 9;
     o.scale = {1, 1, 1};
     o.rot = glm::quat(1.0f, 0.0f, 0.0f, 0.0f); // identity quaternion: no axis
@@ -84,7 +84,7 @@ TEST(CubeField, ZeroAxisMeansNoRotation) {
 // the x axis the rotation's entries are those values exactly. The angles are ones where the
 // single-precision functions round the other way.
 TEST(CubeField, RotationTakesItsSineAndCosineInDoublePrecision) {
-    CubeFieldObject o;
+    bl::CubeFieldObject o;
     o.model = 9;
     o.scale = {1, 1, 1};
     int checked = 0;
@@ -94,8 +94,8 @@ TEST(CubeField, RotationTakesItsSineAndCosineInDoublePrecision) {
             continue;
         ++checked;
         o.rot = glm::quat(angle, 1.0f, 0.0f, 0.0f);
-        InstanceMatrices out{};
-        computeCubeField(o, 0.0f, kCapacity, glm::mat4(1.0f), &out, 1);
+        bl::InstanceMatrices out{};
+        bl::computeCubeField(o, 0.0f, kCapacity, glm::mat4(1.0f), &out, 1);
         EXPECT_EQ(out.modelMatrix[1][1], c) << angle;
         EXPECT_EQ(out.modelMatrix[2][2], c) << angle;
         EXPECT_EQ(out.modelMatrix[1][2], s) << angle;

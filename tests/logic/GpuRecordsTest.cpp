@@ -8,22 +8,22 @@
 namespace {
 
 TEST(GpuRecords, DefaultListsHoldTheInertOrbitingAndKeyframeLights) {
-    auto lights = makeDefaultLights(1);
+    auto lights = bl::makeDefaultLights(1);
     ASSERT_EQ(lights.size(), 3u);
-    EXPECT_EQ(lights.size() * sizeof(Light), 240u);
+    EXPECT_EQ(lights.size() * sizeof(bl::Light), 240u);
     EXPECT_EQ(lights[0].intensity, 0.0f);
     EXPECT_EQ(lights[0].volume, 0.0f);
     EXPECT_EQ(lights[1].diffuse, glm::vec4(1.9f, 1.9f, 1.9f, 1.0f));
     EXPECT_EQ(lights[2].volume, 20.0f);
-    EXPECT_EQ(makeDefaultLights(3).size(), 5u);
-    auto materials = makeDefaultMaterials();
-    ASSERT_EQ(materials.size() * sizeof(Material), 320u);
+    EXPECT_EQ(bl::makeDefaultLights(3).size(), 5u);
+    auto materials = bl::makeDefaultMaterials();
+    ASSERT_EQ(materials.size() * sizeof(bl::Material), 320u);
     EXPECT_EQ(materials[2].emissive, glm::vec4(1, 1, 1, 1));
     EXPECT_EQ(materials[0].shininess, 200.0f);
 }
 
 TEST(GpuRecords, Std140BytesSitWhereTheShadersReadThem) {
-    Light l;
+    bl::Light l;
     l.position = {1, 2, 3};
     l.intensity = 0.75f;
     unsigned char bytes[80];
@@ -33,7 +33,7 @@ TEST(GpuRecords, Std140BytesSitWhereTheShadersReadThem) {
     EXPECT_EQ(v, 1.0f);
     std::memcpy(&v, bytes + 60, 4);
     EXPECT_EQ(v, 0.75f);
-    Material m;
+    bl::Material m;
     m.shininess = 42;
     std::memcpy(bytes, &m, 80);
     std::memcpy(&v, bytes + 64, 4);
@@ -46,9 +46,9 @@ TEST(LightOrbit, OnlyLightsOneToNMinusOneMoveAndNeverDropBelowTheFloor) {
         float t0;
     };
     for (Case c : {Case{1, 3.0f}, Case{3, 0.0f}, Case{3, 1.7f}, Case{3, 12.25f}}) {
-        auto lights = makeDefaultLights(c.numLights);
+        auto lights = bl::makeDefaultLights(c.numLights);
         const auto before = lights;
-        orbitLights(lights, c.numLights, c.t0);
+        bl::orbitLights(lights, c.numLights, c.t0);
         for (size_t i = 0; i < lights.size(); ++i) {
             const bool moves = c.numLights > 1 && i >= 1 && int(i) <= c.numLights - 1;
             if (!moves) {

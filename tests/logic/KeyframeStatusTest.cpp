@@ -15,7 +15,7 @@ TEST(KeyframeStatus, PrintsIndexCountAndProgressWithNineSignificantDigits) {
         {0, 0, 2500.0f, "0/0[2500]"}, {5, 6, -12.5f, "5/6[-12.5]"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(keyframeStatusText(c.index, c.count, c.progress), c.text);
+        EXPECT_EQ(bl::keyframeStatusText(c.index, c.count, c.progress), c.text);
 }
 
 } // namespace

@@ -9,7 +9,7 @@ struct Clock {
     bool next = false;
     int advances = 0;
     void advance(int length, int position) {
-        const ShowClockReading r = advanceShowClock(length, position, next, advances);
+        const bl::ShowClockReading r = bl::advanceShowClock(length, position, next, advances);
         lengthMs = r.streamLengthMs;
         progress = r.streamProgress;
         time = r.time;

@@ -1,0 +1,135 @@
+// Property templates of the definitions and the properties of objects.
+#include "fbx/FbxSceneBuilder.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace fbx::reader {
+
+namespace {
+
+// The name, type, label and flags of a P record (cut at a NUL), looked at in place.
+std::string_view text(const FbxRecord& p, size_t i) {
+    const FbxValue& v = p.values[i];
+    std::string_view s = v.type == 'S' || v.type == 'R' || v.type == 'N' ? v.view() : std::string_view();
+    return s.substr(0, s.find('\0'));
+}
+
+bool isProperty(const FbxRecord& p) {
+    return p.name == "P" && p.values.size() >= 4 && !text(p, 0).empty();
+}
+
+// The property a P record makes on an object that does not have it yet, before its values.
+FbxPropertyData newProperty(FbxManager& manager, const FbxRecord& p) {
+    FbxPropertyData d = FbxPropertyData::named(manager.keepText(text(p, 0)), manager.keepText(text(p, 1)),
+                                               manager.keepText(text(p, 2)), manager.keepText(text(p, 3)));
+    d.valueCount = 0;
+    for (size_t i = 4; i < p.values.size(); ++i)
+        d.valueCount += p.values[i].isNumber() ? 1 : 0;
+    return d;
+}
+
+void assignValues(FbxPropertyData* d, const FbxRecord& p) {
+    int k = 0;
+    for (size_t i = 4; i < p.values.size(); ++i) {
+        const FbxValue& v = p.values[i];
+        if (v.type == 'S' || v.type == 'R') {
+            if (d->s.empty() || i == 4)
+                d->s = v.asString();
+            continue;
+        }
+        if (k < 4) {
+            if (v.type == 'L' || v.type == 'I' || v.type == 'Y' || v.type == 'C')
+                d->l = v.i;
+            else
+                d->l = v.asInt();
+            d->v[k++] = v.asDouble();
+        }
+    }
+    const std::string_view type = text(p, 1);
+    if (k == 1 && d->integer64 == false && (type == "KTime" || type == "ULongLong"))
+        d->integer64 = true;
+}
+
+} // namespace
+
+void SceneBuilder::readDefinitions(const FbxRecord* defs) {
+    if (!defs)
+        return;
+    FbxManager& manager = *mScene->GetFbxManager();
+    for (const FbxRecord& t : defs->children) {
+        if (t.name != "ObjectType")
+            continue;
+        for (const FbxRecord& pt : t.children) {
+            const FbxRecord* p70 = pt.name == "PropertyTemplate" ? pt.find("Properties70") : nullptr;
+            if (!p70)
+                continue;
+            mTemplates[str(&t)][str(&pt)] = p70;
+            std::vector<PropertyModel>& models = mTemplateModels[p70];
+            if (!models.empty())
+                continue;
+            for (const FbxRecord& p : p70->children) {
+                if (!isProperty(p))
+                    continue;
+                models.push_back({&p, newProperty(manager, p), FbxPropertyNameHash(text(p, 0))});
+                assignValues(&models.back().data, p);
+            }
+        }
+    }
+}
+
+const FbxRecord* SceneBuilder::templateFor(const std::string& family, const char* cls) {
+    auto it = mTemplates.find(family);
+    if (it == mTemplates.end() || it->second.empty())
+        return nullptr;
+    auto e = it->second.find(cls);
+    return e != it->second.end() ? e->second : it->second.begin()->second;
+}
+
+void SceneBuilder::applyProperty(FbxObject* obj, const FbxRecord& p) {
+    if (!isProperty(p))
+        return;
+    const std::string_view name = text(p, 0);
+    const size_t hash = FbxPropertyNameHash(name);
+    FbxPropertyData* d = nullptr;
+    FbxAnimCurveNode* curveNode = obj->Is<FbxAnimCurveNode>() ? static_cast<FbxAnimCurveNode*>(obj) : nullptr;
+    if (curveNode && name.substr(0, 2) == "d|") {
+        curveNode->AddChannel(std::string(name.substr(2)).c_str(), 0.0);
+        d = obj->findPropertyData(name, hash);
+    } else {
+        d = obj->findPropertyData(name, hash);
+        if (!d)
+            d = obj->addPropertyCopy(newProperty(*obj->GetFbxManager(), p), hash);
+    }
+    assignValues(d, p);
+}
+
+bool SceneBuilder::mentions(const FbxRecord* p70, std::string_view property) {
+    if (p70)
+        for (const FbxRecord& p : p70->children)
+            if (!p.values.empty() && p.values[0].view() == property)
+                return true;
+    return false;
+}
+
+void SceneBuilder::applyProperties(FbxObject* obj, const FbxRecord* p70) const {
+    if (!p70)
+        return;
+    // A template's properties are copied from their models, except onto curve nodes, whose
+    // channel properties are made by the node itself.
+    auto models = mTemplateModels.find(p70);
+    if (models != mTemplateModels.end() && !obj->Is<FbxAnimCurveNode>()) {
+        for (const PropertyModel& m : models->second) {
+            if (FbxPropertyData* d = obj->findPropertyData(m.data.name, m.hash))
+                assignValues(d, *m.record);
+            else
+                obj->addPropertyCopy(m.data, m.hash);
+        }
+        return;
+    }
+    for (const FbxRecord& p : p70->children)
+        applyProperty(obj, p);
+}
+
+} // namespace fbx::reader
