@@ -355,122 +355,137 @@ class Writer {
         }
     }
 
-    template <class E, class Flatten>
-    void element(const char* record, const char* data, const char* index, int layer, E* e, Flatten flatten) {
+    // The values of one element entry as the file stores them: a point without its w, a UV, a colour
+    // with its alpha.
+    static void appendComponents(std::vector<double>& out, const FbxVector4& x) {
+        out.insert(out.end(), {x[0], x[1], x[2]});
+    }
+    static void appendComponents(std::vector<double>& out, const FbxVector2& x) {
+        out.insert(out.end(), {x[0], x[1]});
+    }
+    static void appendComponents(std::vector<double>& out, const FbxColor& c) {
+        out.insert(out.end(), {c.mRed, c.mGreen, c.mBlue, c.mAlpha});
+    }
+
+    // Opens an element's record and writes what every kind starts with; the caller adds its arrays
+    // and closes the record.
+    void beginElement(const char* record, int typedIndex, int version, const FbxLayerElement& e,
+                      const char* reference) {
         w.begin(record);
-        w.i32(layer);
-        i32Record("Version", 101);
-        strRecord("Name", e->GetName());
-        strRecord("MappingInformationType", mappingName(e->GetMappingMode()));
-        strRecord("ReferenceInformationType",
-                  e->GetReferenceMode() == FbxLayerElement::eDirect ? "Direct" : "IndexToDirect");
-        std::vector<double> v;
-        for (const auto& x : e->GetDirectArray().vec())
-            flatten(v, x);
-        arrRecord(data, v);
-        if (e->GetReferenceMode() != FbxLayerElement::eDirect)
-            arrRecord(index, e->GetIndexArray().vec());
+        w.i32(typedIndex);
+        i32Record("Version", version);
+        strRecord("Name", e.GetName());
+        strRecord("MappingInformationType", mappingName(e.GetMappingMode()));
+        strRecord("ReferenceInformationType", reference);
+    }
+
+    struct ElementRecords {
+        const char* record;
+        const char* values;
+        const char* index;
+    };
+
+    // An element of values (normals, UVs, colours, ...), with its index array when it has one.
+    template <class E> const char* valueElement(const ElementRecords& names, int typedIndex, const E& e) {
+        const bool direct = e.GetReferenceMode() == FbxLayerElement::eDirect;
+        beginElement(names.record, typedIndex, 101, e, direct ? "Direct" : "IndexToDirect");
+        std::vector<double> values;
+        for (const auto& x : e.GetDirectArray().vec())
+            appendComponents(values, x);
+        arrRecord(names.values, values);
+        if (!direct)
+            arrRecord(names.index, e.GetIndexArray().vec());
         w.end();
+        return names.record;
+    }
+
+    // Writes one element under its typed index; the record's name, or null for a kind not written.
+    const char* layerElement(const FbxLayerElement& e, int typedIndex) {
+        switch (e.GetType()) {
+        case FbxLayerElement::eNormal:
+            return valueElement({"LayerElementNormal", "Normals", "NormalsIndex"}, typedIndex,
+                                static_cast<const FbxGeometryElementNormal&>(e));
+        case FbxLayerElement::eBinormal:
+            return valueElement({"LayerElementBinormal", "Binormals", "BinormalsIndex"}, typedIndex,
+                                static_cast<const FbxGeometryElementBinormal&>(e));
+        case FbxLayerElement::eTangent:
+            return valueElement({"LayerElementTangent", "Tangents", "TangentsIndex"}, typedIndex,
+                                static_cast<const FbxGeometryElementTangent&>(e));
+        case FbxLayerElement::eUV:
+            return valueElement({"LayerElementUV", "UV", "UVIndex"}, typedIndex,
+                                static_cast<const FbxGeometryElementUV&>(e));
+        case FbxLayerElement::eVertexColor:
+            return valueElement({"LayerElementColor", "Colors", "ColorIndex"}, typedIndex,
+                                static_cast<const FbxGeometryElementVertexColor&>(e));
+        case FbxLayerElement::eSmoothing:
+            beginElement("LayerElementSmoothing", typedIndex, 102, e, "Direct");
+            arrRecord("Smoothing", static_cast<const FbxGeometryElementSmoothing&>(e).GetDirectArray().vec());
+            w.end();
+            return "LayerElementSmoothing";
+        case FbxLayerElement::eMaterial:
+            beginElement("LayerElementMaterial", typedIndex, 101, e, "IndexToDirect");
+            arrRecord("Materials", e.GetIndexArray().vec());
+            w.end();
+            return "LayerElementMaterial";
+        default:
+            return nullptr;
+        }
+    }
+
+    // Writes the mesh's elements; layer n lists the records of the elements of typed index n.
+    std::vector<std::vector<const char*>> layerElements(const FbxMesh& m) {
+        std::map<FbxLayerElement::EType, int> typed;
+        std::vector<std::vector<const char*>> layers;
+        for (const auto& e : m.elements()) {
+            const int k = typed[e->GetType()]++;
+            const char* record = layerElement(*e, k);
+            if (!record)
+                continue;
+            if (layers.size() <= static_cast<size_t>(k))
+                layers.resize(static_cast<size_t>(k) + 1);
+            layers[static_cast<size_t>(k)].push_back(record);
+        }
+        return layers;
+    }
+
+    void layers(const std::vector<std::vector<const char*>>& layers) {
+        for (size_t l = 0; l < layers.size(); ++l) {
+            w.begin("Layer");
+            w.i32(static_cast<int>(l));
+            i32Record("Version", 100);
+            for (const char* record : layers[l]) {
+                w.begin("LayerElement");
+                strRecord("Type", record);
+                i32Record("TypedIndex", static_cast<int>(l));
+                w.end();
+            }
+            w.end();
+        }
+    }
+
+    // The polygons as one index list, the last corner of each polygon stored complemented.
+    void polygons(FbxMesh& m) {
+        std::vector<int> corners = m.polygonVertices();
+        for (int p = 0; p < m.GetPolygonCount(); ++p) {
+            const int last = m.GetPolygonVertexIndex(p) + m.GetPolygonSize(p) - 1;
+            corners[static_cast<size_t>(last)] = ~corners[static_cast<size_t>(last)];
+        }
+        arrRecord("PolygonVertexIndex", corners);
+        if (!m.edges().empty())
+            arrRecord("Edges", m.edges());
     }
 
     void mesh(FbxMesh* m) {
         objectHeader(m, "Geometry", "Geometry", "Mesh");
         properties(m);
         i32Record("GeometryVersion", 124);
-        std::vector<double> v;
-        v.reserve(3 * static_cast<size_t>(m->GetControlPointsCount()));
-        for (int i = 0; i < m->GetControlPointsCount(); ++i) {
-            const FbxVector4& p = m->GetControlPoints()[i];
-            v.insert(v.end(), {p[0], p[1], p[2]});
-        }
-        arrRecord("Vertices", v);
-        std::vector<int> pvi = m->polygonVertices();
-        for (int p = 0; p < m->GetPolygonCount(); ++p) {
-            int last = m->GetPolygonVertexIndex(p) + m->GetPolygonSize(p) - 1;
-            pvi[static_cast<size_t>(last)] = ~pvi[static_cast<size_t>(last)];
-        }
-        arrRecord("PolygonVertexIndex", pvi);
-        if (!m->edges().empty())
-            arrRecord("Edges", m->edges());
-        auto vec3 = [](std::vector<double>& out, const FbxVector4& x) {
-            out.insert(out.end(), {x[0], x[1], x[2]});
-        };
-        std::map<FbxLayerElement::EType, int> typed;
-        std::vector<std::vector<std::pair<const char*, int>>> layers;
-        for (auto& up : m->elements()) {
-            FbxLayerElement* e = up.get();
-            int k = typed[e->GetType()]++;
-            const char* rec = nullptr;
-            switch (e->GetType()) {
-            case FbxLayerElement::eNormal:
-                element(rec = "LayerElementNormal", "Normals", "NormalsIndex", k,
-                        static_cast<FbxGeometryElementNormal*>(e), vec3);
-                break;
-            case FbxLayerElement::eBinormal:
-                element(rec = "LayerElementBinormal", "Binormals", "BinormalsIndex", k,
-                        static_cast<FbxGeometryElementBinormal*>(e), vec3);
-                break;
-            case FbxLayerElement::eTangent:
-                element(rec = "LayerElementTangent", "Tangents", "TangentsIndex", k,
-                        static_cast<FbxGeometryElementTangent*>(e), vec3);
-                break;
-            case FbxLayerElement::eUV:
-                element(rec = "LayerElementUV", "UV", "UVIndex", k, static_cast<FbxGeometryElementUV*>(e),
-                        [](std::vector<double>& out, const FbxVector2& x) {
-                            out.insert(out.end(), {x[0], x[1]});
-                        });
-                break;
-            case FbxLayerElement::eVertexColor:
-                element(rec = "LayerElementColor", "Colors", "ColorIndex", k,
-                        static_cast<FbxGeometryElementVertexColor*>(e),
-                        [](std::vector<double>& out, const FbxColor& c) {
-                            out.insert(out.end(), {c.mRed, c.mGreen, c.mBlue, c.mAlpha});
-                        });
-                break;
-            case FbxLayerElement::eSmoothing: {
-                auto* s = static_cast<FbxGeometryElementSmoothing*>(e);
-                w.begin(rec = "LayerElementSmoothing");
-                w.i32(k);
-                i32Record("Version", 102);
-                strRecord("Name", s->GetName());
-                strRecord("MappingInformationType", mappingName(s->GetMappingMode()));
-                strRecord("ReferenceInformationType", "Direct");
-                arrRecord("Smoothing", s->GetDirectArray().vec());
-                w.end();
-                break;
-            }
-            case FbxLayerElement::eMaterial: {
-                w.begin(rec = "LayerElementMaterial");
-                w.i32(k);
-                i32Record("Version", 101);
-                strRecord("Name", e->GetName());
-                strRecord("MappingInformationType", mappingName(e->GetMappingMode()));
-                strRecord("ReferenceInformationType", "IndexToDirect");
-                arrRecord("Materials", e->GetIndexArray().vec());
-                w.end();
-                break;
-            }
-            default:
-                break;
-            }
-            if (!rec)
-                continue;
-            if (layers.size() <= static_cast<size_t>(k))
-                layers.resize(static_cast<size_t>(k) + 1);
-            layers[static_cast<size_t>(k)].emplace_back(rec, k);
-        }
-        for (size_t l = 0; l < layers.size(); ++l) {
-            w.begin("Layer");
-            w.i32(static_cast<int>(l));
-            i32Record("Version", 100);
-            for (auto& [rec, k] : layers[l]) {
-                w.begin("LayerElement");
-                strRecord("Type", rec);
-                i32Record("TypedIndex", k);
-                w.end();
-            }
-            w.end();
-        }
+        std::vector<double> points;
+        points.reserve(3 * static_cast<size_t>(m->GetControlPointsCount()));
+        for (int i = 0; i < m->GetControlPointsCount(); ++i)
+            appendComponents(points, m->GetControlPoints()[i]);
+        arrRecord("Vertices", points);
+        polygons(*m);
+        layers(layerElements(*m));
         w.end();
     }
 
@@ -488,7 +503,7 @@ class Writer {
             if (p[0] == 0 && p[1] == 0 && p[2] == 0)
                 continue;
             idx.push_back(i);
-            offsets.insert(offsets.end(), {p[0], p[1], p[2]});
+            appendComponents(offsets, p);
         }
         arrRecord("Indexes", idx);
         arrRecord("Vertices", offsets);

@@ -32,33 +32,34 @@ ShaderTexts fetchShaderTexts() {
     return texts;
 }
 
-} // namespace
-
-void BrightloomEngineApp::loadRoomMeshes() {
-    std::vector<std::unique_ptr<kit::ObjLoader>> loaders;
-    for (const Line& mesh : kMeshes)
-        loaders.push_back(std::make_unique<kit::ObjLoader>(
-            kit::app::loadResource("objects/room.obj", mesh.id, "MESH"), true, true, true));
-    for (size_t i = 0; i < kRoomMeshCount; ++i)
-        mRoomMeshes[i] = kit::TriMesh::create(*loaders[i]);
-}
-
-void BrightloomEngineApp::createBatches() {
-    const ShaderTexts texts = fetchShaderTexts();
-
+void loadObjectTextures(ObjectTextures& textures) {
     for (size_t i = 0; i < kImageCount; ++i) {
         auto image = kit::loadImage(kit::app::loadResource("texture/earth.png", kImages[i].id, "IMAGE"));
-        mObjectTextures[i] = kit::gl::Texture2d::create(*image);
+        textures[i] = kit::gl::Texture2d::create(*image);
         const GLenum wrap = i <= 5 ? GL_REPEAT : GL_CLAMP_TO_BORDER;
-        mObjectTextures[i]->setWrap(wrap, wrap);
+        textures[i]->setWrap(wrap, wrap);
     }
+}
 
-    loadRoomMeshes();
+// The renderer's programs, in the order they are built.
+struct Programs {
+    GlslProgRef aoComposite, hbao, hbaoBlur, sao, saoBlur, saoCsz, bloomBlur, bloomComposite, bloomHighpass;
+    GlslProgRef debug, emissive, gbuffer, gbufferInstanced, lightVolume, lightShadow, shadowMapInstanced;
+    std::array<GlslProgRef, kSceneShaderCount> scenes;
+    GlslProgRef dof, fog, fxaa, rayComposite, rayOcclude, rayScatter;
+    // The G-buffer program with outward normals, for the spinning cube and the characters (whose
+    // meshes are read at the kit's attribute locations 0, 1 and 2).
+    GlslProgRef cube;
+    GlslProgRef stockColor, stockTexture;
+};
 
-    const std::string numLights = boost::lexical_cast<std::string>(mLights.size());
-    const std::string numMaterials = boost::lexical_cast<std::string>(mMaterials.size());
+// A program that fails to build is logged and asks the application to quit; it is then null.
+Programs buildPrograms(BrightloomEngineApp& app, const ShaderTexts& texts, size_t lightCount,
+                       size_t materialCount) {
+    const std::string numLights = boost::lexical_cast<std::string>(lightCount);
+    const std::string numMaterials = boost::lexical_cast<std::string>(materialCount);
 
-    auto compileProgram = [this](const GlslProg::Format& format) -> GlslProgRef {
+    auto compileProgram = [&app](const GlslProg::Format& format) -> GlslProgRef {
         const std::string label = " + ";
         GlslProgRef program;
         try {
@@ -66,7 +67,7 @@ void BrightloomEngineApp::createBatches() {
         } catch (const kit::Exception& e) {
             KIT_LOG_E(label << ", exception type: " << kit::app::detail::demangle(typeid(e).name())
                             << ", what: " << e.what());
-            quit();
+            app.quit();
         }
         return program;
     };
@@ -82,108 +83,143 @@ void BrightloomEngineApp::createBatches() {
         return format(kPassThroughVert, texts[fragment]).define("TEX_COORD");
     };
 
-    const GlslProgRef aoComposite = compileProgram(fullScreen(kAoComposite));
-    const GlslProgRef hbao = compileProgram(fullScreen(kHbao));
-    const GlslProgRef hbaoBlur = compileProgram(fullScreen(kHbaoBlur));
-    const GlslProgRef sao = compileProgram(format(kPassThroughVert, texts[kSao]));
-    const GlslProgRef saoBlur = compileProgram(fullScreen(kSaoBlur));
-    const GlslProgRef saoCsz = compileProgram(fullScreen(kSaoCsz));
-    const GlslProgRef bloomBlur = compileProgram(fullScreen(kBloomBlur));
-    const GlslProgRef bloomComposite = compileProgram(fullScreen(kBloomComposite));
-    const GlslProgRef bloomHighpass = compileProgram(fullScreen(kBloomHighpass));
-    const GlslProgRef debug = compileProgram(fullScreen(kDebug).define("NUM_MATERIALS", numMaterials));
-    const GlslProgRef emissive = compileProgram(fullScreen(kEmissive).define("NUM_MATERIALS", numMaterials));
-    const GlslProgRef gbuffer =
-        compileProgram(format(kGBufferVert, texts[kGBufferFrag]).define("INVERT_NORMAL"));
-    const GlslProgRef gbufferInstanced = compileProgram(
+    Programs p;
+    p.aoComposite = compileProgram(fullScreen(kAoComposite));
+    p.hbao = compileProgram(fullScreen(kHbao));
+    p.hbaoBlur = compileProgram(fullScreen(kHbaoBlur));
+    p.sao = compileProgram(format(kPassThroughVert, texts[kSao]));
+    p.saoBlur = compileProgram(fullScreen(kSaoBlur));
+    p.saoCsz = compileProgram(fullScreen(kSaoCsz));
+    p.bloomBlur = compileProgram(fullScreen(kBloomBlur));
+    p.bloomComposite = compileProgram(fullScreen(kBloomComposite));
+    p.bloomHighpass = compileProgram(fullScreen(kBloomHighpass));
+    p.debug = compileProgram(fullScreen(kDebug).define("NUM_MATERIALS", numMaterials));
+    p.emissive = compileProgram(fullScreen(kEmissive).define("NUM_MATERIALS", numMaterials));
+    p.gbuffer = compileProgram(format(kGBufferVert, texts[kGBufferFrag]).define("INVERT_NORMAL"));
+    p.gbufferInstanced = compileProgram(
         format(kGBufferVert, texts[kGBufferFrag]).define("TEX_COORD").define("INSTANCED_MODEL"));
-    const GlslProgRef lightVolume = compileProgram(format(kLightVolumeVert, texts[kLightVolumeFrag])
-                                                       .define("NUM_MATERIALS", numMaterials)
-                                                       .define("NUM_LIGHTS", numLights));
-    const GlslProgRef lightShadow = compileProgram(format(kPassThroughVert, texts[kLightShadowFrag]));
-    const GlslProgRef shadowMapInstanced =
+    p.lightVolume = compileProgram(format(kLightVolumeVert, texts[kLightVolumeFrag])
+                                       .define("NUM_MATERIALS", numMaterials)
+                                       .define("NUM_LIGHTS", numLights));
+    p.lightShadow = compileProgram(format(kPassThroughVert, texts[kLightShadowFrag]));
+    p.shadowMapInstanced =
         compileProgram(format(kPassThroughVert, texts[kShadowMapFrag]).define("INSTANCED_MODEL"));
-    std::array<GlslProgRef, kSceneShaderCount> scenePrograms;
     for (size_t i = 0; i < kSceneShaderCount; ++i)
-        scenePrograms[i] = compileProgram(format(kPassThroughVert, texts.scenes[i]).define("TEX_COORD"));
-    const GlslProgRef dof = compileProgram(fullScreen(kDof));
-    const GlslProgRef fog = compileProgram(fullScreen(kFog));
-    const GlslProgRef fxaa = compileProgram(fullScreen(kFxaa));
-    const GlslProgRef rayComposite = compileProgram(fullScreen(kRayComposite));
-    const GlslProgRef rayOcclude = compileProgram(fullScreen(kRayOcclude));
-    const GlslProgRef rayScatter = compileProgram(fullScreen(kRayScatter));
-    // The G-buffer program with outward normals, for the spinning cube and the characters (whose
-    // meshes are read at the kit's attribute locations 0, 1 and 2).
-    mCubeProgram = compileProgram(format(kGBufferVert, texts[kGBufferFrag]));
-    mCharacterProgram = mCubeProgram;
-    const GlslProgRef stockColor = kit::gl::getStockShader(kit::gl::ShaderDef().color());
-    const GlslProgRef stockTexture = kit::gl::getStockShader(kit::gl::ShaderDef().texture(GL_TEXTURE_2D));
+        p.scenes[i] = compileProgram(format(kPassThroughVert, texts.scenes[i]).define("TEX_COORD"));
+    p.dof = compileProgram(fullScreen(kDof));
+    p.fog = compileProgram(fullScreen(kFog));
+    p.fxaa = compileProgram(fullScreen(kFxaa));
+    p.rayComposite = compileProgram(fullScreen(kRayComposite));
+    p.rayOcclude = compileProgram(fullScreen(kRayOcclude));
+    p.rayScatter = compileProgram(fullScreen(kRayScatter));
+    p.cube = compileProgram(format(kGBufferVert, texts[kGBufferFrag]));
+    p.stockColor = kit::gl::getStockShader(kit::gl::ShaderDef().color());
+    p.stockTexture = kit::gl::getStockShader(kit::gl::ShaderDef().texture(GL_TEXTURE_2D));
+    return p;
+}
 
-    auto roomSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(2.0f).subdivisions(16));
-    auto lightCube = kit::gl::VboMesh::create(kit::geom::Cube().size(2.0f, 2.0f, 2.0f));
-    auto fieldSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(1.0f).subdivisions(12));
-    std::array<kit::gl::VboMeshRef, kRoomMeshCount> modelMeshes;
-    for (size_t i = 0; i < kRoomMeshCount; ++i)
-        modelMeshes[i] = kit::gl::VboMesh::create(*mRoomMeshes[i]);
-    auto rect = kit::gl::VboMesh::create(kit::geom::Rect());
-    auto extraFieldSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(1.0f).subdivisions(64));
-    auto colorSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(1.0f).subdivisions(12));
-    auto zeroSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(0.0f).subdivisions(12));
+// The meshes the batches draw, in the order they are made.
+struct Meshes {
+    kit::gl::VboMeshRef roomSphere, lightCube, fieldSphere;
+    std::array<kit::gl::VboMeshRef, kRoomMeshCount> models;
+    kit::gl::VboMeshRef rect, extraFieldSphere, colorSphere, zeroSphere;
+};
 
-    // A batch is made only from a program that built; a failed build has already asked to quit.
-    auto batch = [](const kit::gl::VboMeshRef& mesh, const GlslProgRef& program,
-                    const kit::gl::AttributeMapping& mapping = {}) -> kit::gl::BatchRef {
-        return program ? kit::gl::Batch::create(mesh, program, mapping) : nullptr;
-    };
-    mRoomBatch = batch(roomSphere, gbuffer);
+Meshes createMeshes(const std::array<kit::TriMeshRef, kModelCount>& roomMeshes) {
+    Meshes m;
+    m.roomSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(2.0f).subdivisions(16));
+    m.lightCube = kit::gl::VboMesh::create(kit::geom::Cube().size(2.0f, 2.0f, 2.0f));
+    m.fieldSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(1.0f).subdivisions(12));
     for (size_t i = 0; i < kRoomMeshCount; ++i)
-        mModelBatches[i] = batch(modelMeshes[i], gbuffer);
-    mZeroSphereBatch = batch(zeroSphere, stockColor);
-    mLightVolumeBatch = batch(lightCube, lightVolume);
-    mLightShadowBatch = batch(rect, lightShadow);
-    mEmissiveBatch = batch(rect, emissive);
-    mColorRectBatch = batch(rect, stockColor);
-    mTextureRectBatch = batch(rect, stockTexture);
-    mColorSphereBatch = batch(colorSphere, stockColor);
-    mBloomHighpassBatch = batch(rect, bloomHighpass);
-    mBloomBlurBatch = batch(rect, bloomBlur);
-    mBloomCompositeBatch = batch(rect, bloomComposite);
-    mRayOccludeBatch = batch(rect, rayOcclude);
-    mRayScatterBatch = batch(rect, rayScatter);
-    mRayCompositeBatch = batch(rect, rayComposite);
-    mSaoCszBatch = batch(rect, saoCsz);
-    mHbaoBatch = batch(rect, hbao);
-    mHbaoBlurBatch = batch(rect, hbaoBlur);
-    mSaoBatch = batch(rect, sao);
-    mSaoBlurBatch = batch(rect, saoBlur);
-    mAoCompositeBatch = batch(rect, aoComposite);
-    mFogBatch = batch(rect, fog);
-    mDofBatch = batch(rect, dof);
+        m.models[i] = kit::gl::VboMesh::create(*roomMeshes[i]);
+    m.rect = kit::gl::VboMesh::create(kit::geom::Rect());
+    m.extraFieldSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(1.0f).subdivisions(64));
+    m.colorSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(1.0f).subdivisions(12));
+    m.zeroSphere = kit::gl::VboMesh::create(kit::geom::Sphere().radius(0.0f).subdivisions(12));
+    return m;
+}
+
+// A batch is made only from a program that built; a failed build has already asked to quit.
+kit::gl::BatchRef batch(const kit::gl::VboMeshRef& mesh, const GlslProgRef& program,
+                        const kit::gl::AttributeMapping& mapping = {}) {
+    return program ? kit::gl::Batch::create(mesh, program, mapping) : nullptr;
+}
+
+void createPassBatches(BrightloomEngineApp& app, const Meshes& m, const Programs& p) {
+    app.mRoomBatch = batch(m.roomSphere, p.gbuffer);
+    for (size_t i = 0; i < kRoomMeshCount; ++i)
+        app.mModelBatches[i] = batch(m.models[i], p.gbuffer);
+    app.mZeroSphereBatch = batch(m.zeroSphere, p.stockColor);
+    app.mLightVolumeBatch = batch(m.lightCube, p.lightVolume);
+    app.mLightShadowBatch = batch(m.rect, p.lightShadow);
+    app.mEmissiveBatch = batch(m.rect, p.emissive);
+    app.mColorRectBatch = batch(m.rect, p.stockColor);
+    app.mTextureRectBatch = batch(m.rect, p.stockTexture);
+    app.mColorSphereBatch = batch(m.colorSphere, p.stockColor);
+    app.mBloomHighpassBatch = batch(m.rect, p.bloomHighpass);
+    app.mBloomBlurBatch = batch(m.rect, p.bloomBlur);
+    app.mBloomCompositeBatch = batch(m.rect, p.bloomComposite);
+    app.mRayOccludeBatch = batch(m.rect, p.rayOcclude);
+    app.mRayScatterBatch = batch(m.rect, p.rayScatter);
+    app.mRayCompositeBatch = batch(m.rect, p.rayComposite);
+    app.mSaoCszBatch = batch(m.rect, p.saoCsz);
+    app.mHbaoBatch = batch(m.rect, p.hbao);
+    app.mHbaoBlurBatch = batch(m.rect, p.hbaoBlur);
+    app.mSaoBatch = batch(m.rect, p.sao);
+    app.mSaoBlurBatch = batch(m.rect, p.saoBlur);
+    app.mAoCompositeBatch = batch(m.rect, p.aoComposite);
+    app.mFogBatch = batch(m.rect, p.fog);
+    app.mDofBatch = batch(m.rect, p.dof);
     for (size_t i = 0; i < kSceneShaderCount; ++i)
-        mSceneShaders[i] = batch(rect, scenePrograms[i]);
-    mDebugBatch = batch(rect, debug);
-    mFxaaBatch = batch(rect, fxaa);
+        app.mSceneShaders[i] = batch(m.rect, p.scenes[i]);
+    app.mDebugBatch = batch(m.rect, p.debug);
+    app.mFxaaBatch = batch(m.rect, p.fxaa);
+}
 
+// The cube field and the extra field draw one sphere per record of their instance buffers.
+void createInstancedBatches(BrightloomEngineApp& app, const Meshes& m, const Programs& p) {
     kit::geom::BufferLayout instanceLayout;
     instanceLayout.append(Attrib::CUSTOM_0, 16, sizeof(InstanceMatrices), 0, 1);
     instanceLayout.append(Attrib::CUSTOM_1, 9, sizeof(InstanceMatrices),
                           offsetof(InstanceMatrices, normalMatrix), 1);
     {
-        const std::vector<InstanceMatrices> extra(static_cast<size_t>(mExtraInstanceCount));
-        const std::vector<InstanceMatrices> field(static_cast<size_t>(mInstanceCount));
-        mInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, field.size() * sizeof(InstanceMatrices),
-                                            field.data(), GL_DYNAMIC_DRAW);
-        mExtraInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, extra.size() * sizeof(InstanceMatrices),
-                                                 extra.data(), GL_DYNAMIC_DRAW);
+        const std::vector<InstanceMatrices> extra(static_cast<size_t>(app.mExtraInstanceCount));
+        const std::vector<InstanceMatrices> field(static_cast<size_t>(app.mInstanceCount));
+        app.mInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, field.size() * sizeof(InstanceMatrices),
+                                                field.data(), GL_DYNAMIC_DRAW);
+        app.mExtraInstanceVbo = kit::gl::Vbo::create(GL_ARRAY_BUFFER, extra.size() * sizeof(InstanceMatrices),
+                                                     extra.data(), GL_DYNAMIC_DRAW);
     }
-    fieldSphere->appendVbo(instanceLayout, mInstanceVbo);
-    extraFieldSphere->appendVbo(instanceLayout, mExtraInstanceVbo);
+    m.fieldSphere->appendVbo(instanceLayout, app.mInstanceVbo);
+    m.extraFieldSphere->appendVbo(instanceLayout, app.mExtraInstanceVbo);
     const kit::gl::AttributeMapping instanced = {{Attrib::CUSTOM_0, "vInstanceModelMatrix"},
                                                  {Attrib::CUSTOM_1, "vInstanceNormalMatrix"}};
-    mFieldBatch = batch(fieldSphere, gbufferInstanced, instanced);
-    mExtraFieldBatch = batch(extraFieldSphere, gbufferInstanced, instanced);
-    mExtraFieldShadowBatch = batch(extraFieldSphere, shadowMapInstanced, instanced);
+    app.mFieldBatch = batch(m.fieldSphere, p.gbufferInstanced, instanced);
+    app.mExtraFieldBatch = batch(m.extraFieldSphere, p.gbufferInstanced, instanced);
+    app.mExtraFieldShadowBatch = batch(m.extraFieldSphere, p.shadowMapInstanced, instanced);
+}
 
+} // namespace
+
+void BrightloomEngineApp::loadRoomMeshes() {
+    std::vector<std::unique_ptr<kit::ObjLoader>> loaders;
+    for (const Line& mesh : kMeshes)
+        loaders.push_back(std::make_unique<kit::ObjLoader>(
+            kit::app::loadResource("objects/room.obj", mesh.id, "MESH"), true, true, true));
+    for (size_t i = 0; i < kRoomMeshCount; ++i)
+        mRoomMeshes[i] = kit::TriMesh::create(*loaders[i]);
+}
+
+void BrightloomEngineApp::createBatches() {
+    const ShaderTexts texts = fetchShaderTexts();
+    loadObjectTextures(mObjectTextures);
+    loadRoomMeshes();
+    const Programs programs = buildPrograms(*this, texts, mLights.size(), mMaterials.size());
+    mCubeProgram = programs.cube;
+    mCharacterProgram = mCubeProgram;
+    const Meshes meshes = createMeshes(mRoomMeshes);
+    createPassBatches(*this, meshes, programs);
+    createInstancedBatches(*this, meshes, programs);
     setUniforms();
 }
 

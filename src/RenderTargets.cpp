@@ -49,6 +49,47 @@ FboRef colorTarget(std::array<Texture2dRef, N>& textures, glm::ivec2 size, const
     return clearedTarget(Fbo::create(size.x, size.y, format));
 }
 
+// The G-buffer: albedo, material id, normal and texture coordinates, with a depth texture.
+FboRef gBufferTarget(std::array<Texture2dRef, 4>& textures, glm::ivec2 size) {
+    textures[0] = Texture2d::create(size.x, size.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
+    textures[1] = Texture2d::create(size.x, size.y, textureFormat(GL_R8I, GL_NEAREST, GL_BYTE));
+    textures[2] = Texture2d::create(size.x, size.y, textureFormat(GL_RG16F, GL_NEAREST, GL_BYTE));
+    textures[3] = Texture2d::create(size.x, size.y, textureFormat(GL_RG32F, GL_NEAREST, GL_BYTE, GL_REPEAT));
+    Fbo::Format format;
+    format.depthBuffer(false).depthTexture(depthFormat());
+    for (int i = 0; i < 4; ++i)
+        format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), textures[size_t(i)]);
+    return clearedTarget(Fbo::create(size.x, size.y, format));
+}
+
+// SAO's camera-space depth, with its mipmap levels.
+FboRef cameraSpaceZTarget(glm::ivec2 size, int maxMipLevel) {
+    Fbo::Format format;
+    format.depthBuffer(false).colorTexture(TexFormat()
+                                               .internalFormat(GL_R32F)
+                                               .minFilter(GL_NEAREST_MIPMAP_NEAREST)
+                                               .magFilter(GL_NEAREST)
+                                               .enableMipmapping(true)
+                                               .maxMipmapLevel(maxMipLevel)
+                                               .wrap(GL_CLAMP_TO_EDGE)
+                                               .dataType(GL_FLOAT));
+    return clearedTarget(Fbo::create(size.x, size.y, format));
+}
+
+// The light-shaft pass's depth, without colour.
+FboRef lightDepthTarget(glm::ivec2 size) {
+    Fbo::Format format;
+    format.disableColor().depthBuffer(false).depthTexture(depthFormat());
+    return clearedTarget(Fbo::create(size.x, size.y, format));
+}
+
+// A square depth texture.
+FboRef shadowMapTarget(int side) {
+    Fbo::Format format;
+    format.depthBuffer(false).depthTexture(depthFormat());
+    return clearedTarget(Fbo::create(side, side, format));
+}
+
 } // namespace
 
 void BrightloomEngineApp::resize() {
@@ -70,63 +111,32 @@ void BrightloomEngineApp::resize() {
 
     // G-buffer
     const glm::ivec2 padded(int(float(base.x) + 2.0f * mOffset.x), int(float(base.y) + 2.0f * mOffset.y));
-    {
-        mGBufferTextures[0] =
-            Texture2d::create(padded.x, padded.y, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
-        mGBufferTextures[1] =
-            Texture2d::create(padded.x, padded.y, textureFormat(GL_R8I, GL_NEAREST, GL_BYTE));
-        mGBufferTextures[2] =
-            Texture2d::create(padded.x, padded.y, textureFormat(GL_RG16F, GL_NEAREST, GL_BYTE));
-        mGBufferTextures[3] =
-            Texture2d::create(padded.x, padded.y, textureFormat(GL_RG32F, GL_NEAREST, GL_BYTE, GL_REPEAT));
-        Fbo::Format format;
-        format.depthBuffer(false).depthTexture(depthFormat());
-        for (int i = 0; i < 4; ++i)
-            format.attachment(GL_COLOR_ATTACHMENT0 + GLenum(i), mGBufferTextures[size_t(i)]);
-        mFboGBuffer = clearedTarget(Fbo::create(padded.x, padded.y, format));
-    }
+    mFboGBuffer = gBufferTarget(mGBufferTextures, padded);
 
     // Ambient occlusion
     if (aoMode() != AoMode::None) {
         const glm::ivec2 halfPadded = mFboGBuffer->getSize() / 2;
         mFboAo = colorTarget(mAoTextures, halfPadded, textureFormat(GL_RG32F, GL_LINEAR, GL_FLOAT));
         if (aoMode() == AoMode::Sao) {
-            Fbo::Format cszFormat;
-            cszFormat.depthBuffer(false).colorTexture(TexFormat()
-                                                          .internalFormat(GL_R32F)
-                                                          .minFilter(GL_NEAREST_MIPMAP_NEAREST)
-                                                          .magFilter(GL_NEAREST)
-                                                          .enableMipmapping(true)
-                                                          .maxMipmapLevel(mSaoMaxMipLevel)
-                                                          .wrap(GL_CLAMP_TO_EDGE)
-                                                          .dataType(GL_FLOAT));
-            mFboCsz =
-                clearedTarget(Fbo::create(mFboGBuffer->getWidth(), mFboGBuffer->getHeight(), cszFormat));
+            mFboCsz = cameraSpaceZTarget(mFboGBuffer->getSize(), mSaoMaxMipLevel);
         }
     }
 
     mFboAccum = colorTarget(mAccumTextures, base, textureFormat(GL_RGBA16, GL_NEAREST, GL_FLOAT));
     // The scene shaders' two textures sit at attachments 5 and 6.
-    mFboScene =
-        colorTarget(mSceneTextures, base, textureFormat(GL_RGBA16, GL_NEAREST, GL_BYTE), GL_COLOR_ATTACHMENT5);
+    mFboScene = colorTarget(mSceneTextures, base, textureFormat(GL_RGBA16, GL_NEAREST, GL_BYTE),
+                            GL_COLOR_ATTACHMENT5);
 
     // Light shafts
     if (mPassRays) {
         mFboRays = colorTarget(mRaysTextures, half, textureFormat(GL_RGBA16, GL_LINEAR, GL_FLOAT));
         const glm::ivec2 halfPadded = mFboGBuffer->getSize() / 2;
-        Fbo::Format depthOnly;
-        depthOnly.disableColor().depthBuffer(false).depthTexture(depthFormat());
-        mFboRaysDepth = clearedTarget(Fbo::create(halfPadded.x, halfPadded.y, depthOnly));
+        mFboRaysDepth = lightDepthTarget(halfPadded);
     }
 
     // Shadow map
-    {
-        const int side = int(float(mHighQuality ? 4096 : 1024) * getWindowContentScale());
-        Fbo::Format format;
-        format.depthBuffer(false).depthTexture(depthFormat());
-        mFboShadowMap = clearedTarget(Fbo::create(side, side, format));
-        mFboShadowMap->getDepthTexture()->setCompareMode(GL_COMPARE_REF_TO_TEXTURE);
-    }
+    mFboShadowMap = shadowMapTarget(int(float(mHighQuality ? 4096 : 1024) * getWindowContentScale()));
+    mFboShadowMap->getDepthTexture()->setCompareMode(GL_COMPARE_REF_TO_TEXTURE);
 
     mShadowCamera.setPerspective(120.0f, mFboShadowMap->getAspectRatio(), mCamera.getNearClip(),
                                  mCamera.getFarClip());

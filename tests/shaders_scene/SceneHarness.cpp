@@ -9,6 +9,7 @@
 
 #include "kit/gl/GlslProg.h"
 #include "kit/resources/Resources.h"
+#include "resources/ResourceIds.h"
 
 namespace bltest {
 namespace {} // namespace
@@ -56,8 +57,8 @@ GLuint SceneHarness::program(int index) {
     // As the renderer builds them: the full-screen vertex text with "TEX_COORD", version 330.
     kit::gl::GlslProg::Format format;
     format.version(330)
-        .vertex(kit::app::loadResource("assets/pass_through.vert", 66, "FRAG"))
-        .fragment(kit::app::loadResource("", 76 + index, "FRAG"))
+        .vertex(kit::app::loadResource("assets/pass_through.vert", bl::res::kPassThroughVert, "FRAG"))
+        .fragment(kit::app::loadResource("", bl::res::kScenes[size_t(index)].id, "FRAG"))
         .define("TEX_COORD")
         .label("scene " + std::to_string(index));
     try {

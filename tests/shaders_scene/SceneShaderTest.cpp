@@ -4,6 +4,7 @@
 #include <random>
 
 #include "kit/resources/Resources.h"
+#include "resources/ResourceIds.h"
 #include "tests/shaders_scene/SceneHarness.h"
 #include "tests/support/GlTestContext.h"
 
@@ -286,13 +287,15 @@ bool isLetterboxRow(int y) {
 TEST_F(SceneShaderTest, EverySceneBuildsAfterItsOwnVersionLine) {
     for (int i = 0; i < 15; ++i) {
         SCOPED_TRACE(kSceneNames[i]);
-        std::string text = kit::app::loadResource("", 76 + i, "FRAG")->text();
+        std::string text = kit::app::loadResource("", bl::res::kScenes[size_t(i)].id, "FRAG")->text();
         std::string src = kit::gl::GlslProg::preprocess(text, 330, {{"TEX_COORD", ""}});
         EXPECT_EQ(src.substr(0, src.find('\n')), i == 3 ? "#version 430" : "#version 330");
         EXPECT_EQ(src.substr(src.find('\n') + 1, 18), "#define TEX_COORD\n");
         EXPECT_NE(harness()->program(i), 0u) << harness()->buildLog(i);
     }
-    EXPECT_EQ(kit::app::loadResource("", 86, "FRAG")->text(), kit::app::loadResource("", 90, "FRAG")->text());
+    // The canyon flight is both the eleventh and the last scene.
+    EXPECT_EQ(kit::app::loadResource("", bl::res::kScenes[10].id, "FRAG")->text(),
+              kit::app::loadResource("", bl::res::kScenes[14].id, "FRAG")->text());
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
