@@ -9,6 +9,13 @@
 //            draw of each frame is bracketed by "enable" and "disable" written to the descriptor
 //            in PERF_CTL_FD (acknowledged on PERF_ACK_FD), the interface of perf record --control.
 //            bench/frame/own-cpu.sh runs it and splits the samples into ours and the driver's.
+//            Under callgrind (started with --instr-atstart=no --collect-atstart=no) instrumentation
+//            starts after the warm-up frames and only update plus draw are collected:
+//            bench/frame/instructions.sh splits those instructions into ours and the driver's.
+//        bench_frame rate [rounds]
+//            the CPU deformation of every character mesh (our heaviest code of a frame, no GL):
+//            its main-thread CPU per round natively, and one round collected under callgrind, give
+//            the rate at which this machine runs our code (instructions.sh uses it).
 #include <time.h>
 #include <unistd.h>
 
@@ -21,10 +28,20 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
+
+#include "fbx/Fbx.h"
 #include "kit/gl/Texture.h"
 #include "kit/image/Image.h"
 #include "kit/log/Log.h"
 #include "kit/resources/Resources.h"
+#include "src/character/Deformation.h"
+#include "src/character/ModelScene.h"
 #include "tests/app/AppFixture.h"
 
 namespace {
@@ -163,6 +180,7 @@ int profileFrames(bl::BrightloomEngineApp& app, int n) {
         k.mainLight = true;
     app.mCurrentKeyframe.mainLight = true;
     runFrames(app, 3);
+    CALLGRIND_START_INSTRUMENTATION;
     std::vector<double> cpu, extra;
     for (int i = 0; i < n; ++i) {
         glFinish();
@@ -171,8 +189,10 @@ int profileFrames(bl::BrightloomEngineApp& app, int n) {
             app.dispatchEvent(event);
         const double cpu0 = threadCpuMs();
         perfControl("enable");
+        CALLGRIND_TOGGLE_COLLECT;
         app.privateUpdate();
         app.draw();
+        CALLGRIND_TOGGLE_COLLECT;
         perfControl("disable");
         cpu.push_back(threadCpuMs() - cpu0);
         const double u0 = threadCpuMs();
@@ -197,6 +217,47 @@ int profileFrames(bl::BrightloomEngineApp& app, int n) {
     return 0;
 }
 
+// Every deformed mesh under `node`, with its global matrix as the frame draws it.
+void deformedMeshes(fbx::FbxNode* node, fbx::FbxTime time,
+                    std::vector<std::pair<fbx::FbxMesh*, fbx::FbxAMatrix>>& out) {
+    if (fbx::FbxMesh* mesh = node->GetMesh(); mesh && bl::meshIsDeformed(mesh))
+        out.emplace_back(mesh, bl::nodeWorldMatrix(node, time) * bl::pivotOffsetMatrix(node));
+    for (int i = 0; i < node->GetChildCount(); ++i)
+        deformedMeshes(node->GetChild(i), time, out);
+}
+
+// The deformation of every character mesh, `rounds` times: main-thread CPU per round natively;
+// under callgrind the last round alone is collected.
+int rateRounds(bl::BrightloomEngineApp& app, int rounds) {
+    double cpu = 0, controlPoints = 0;
+    for (const auto& model : app.mModelScenes) {
+        if (!model || !model->mScene)
+            continue;
+        std::vector<std::pair<fbx::FbxMesh*, fbx::FbxAMatrix>> meshes;
+        deformedMeshes(model->mScene->GetRootNode(), model->mCurrentTime, meshes);
+        for (auto& [mesh, global] : meshes) {
+            const fbx::FbxVector4* source = mesh->GetControlPoints();
+            std::vector<fbx::FbxVector4> points(source, source + mesh->GetControlPointsCount());
+            for (int r = 0; r < rounds; ++r) {
+                std::copy(source, source + points.size(), points.begin());
+                const bool counted = r + 1 == rounds;
+                const double t0 = threadCpuMs();
+                if (counted)
+                    CALLGRIND_TOGGLE_COLLECT;
+                bl::deformMesh(global, mesh, model->mCurrentTime, model->mAnimLayer, points.data());
+                if (counted)
+                    CALLGRIND_TOGGLE_COLLECT;
+                cpu += threadCpuMs() - t0;
+            }
+            controlPoints += double(points.size());
+        }
+    }
+    std::printf("deformation of the characters' meshes (%.0f control points): %.4f ms main-thread CPU per "
+                "round (%d rounds)\n",
+                controlPoints, cpu / rounds, rounds);
+    return 0;
+}
+
 void printFrames(const char* what, const FrameFigures& f) {
     std::printf("  %-44s frame %8.1f ms median (%6.1f mean, %5.2f fps); update+draw CPU span %7.1f ms wall, "
                 "%7.1f ms main-thread CPU\n",
@@ -211,7 +272,9 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     const bool profile = argc > 1 && std::string(argv[1]) == "profile";
-    const int frames = argc > 1 + profile ? std::max(1, std::atoi(argv[1 + profile])) : 10;
+    const bool rate = argc > 1 && std::string(argv[1]) == "rate";
+    const int frames =
+        argc > 1 + (profile || rate) ? std::max(1, std::atoi(argv[1 + (profile || rate)])) : 10;
 
     // The last uniform warning of construction comes from setUniforms, the last step of
     // createBatches: the resize that follows sets the same names again and warns no more.
@@ -236,6 +299,10 @@ int main(int argc, char** argv) {
     app.setVerticalSync(false);
     if (profile)
         return profileFrames(app, frames);
+    if (rate) {
+        CALLGRIND_START_INSTRUMENTATION;
+        return rateRounds(app, frames);
+    }
 
     std::printf(
         "Start-up (ms from process start; main entered at %.0f ms, %.0f ms of it in the bench's own set-up "

@@ -7,6 +7,9 @@
 # LLVM, the GL dispatch and window-system libraries, libepoxy) or in code without a file (the
 # driver's compiled shaders); every other sample of the main thread is ours, the C and C++
 # runtime included. Prints both per frame and our hottest functions.
+# A rough view only: where unwinding stops in libc or the kernel under the driver (its memcpy, page
+# faults) the sample counts as ours, which makes ours several times too big. instructions.sh gives
+# the split by instruction counts.
 #
 #   bench/frame/own-cpu.sh [build dir] [frames]     (defaults: build, 10)
 set -euo pipefail

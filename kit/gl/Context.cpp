@@ -228,7 +228,7 @@ void applyDefaultVars(const GlslProg& program) {
         glUniformMatrix3fv(u->location, 1, GL_FALSE, glm::value_ptr(n));
     }
     // Without a colour array the input reads this constant.
-    const GLint colorLocation = program.getAttribLocation("ciColor");
+    const GLint colorLocation = program.colorAttribLocation();
     if (colorLocation >= 0)
         glVertexAttrib4fv(GLuint(colorLocation), glm::value_ptr(c->currentColor));
 }

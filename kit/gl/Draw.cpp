@@ -98,10 +98,14 @@ void drawCube(const glm::vec3& center, const glm::vec3& size) {
     Context* c = context();
     if (!c->immCube)
         c->immCube = Batch::create(VboMesh::create(geom::Cube()), getStockShader(ShaderDef().color()));
-    ScopedModelMatrix model;
-    translate(center);
-    scale(size);
+    // The model matrix pushed, translated and scaled as translate() and scale() would, without
+    // looking the context up for each step (the overlay draws a thousand cubes a frame).
+    std::vector<glm::mat4>& model = c->modelStack;
+    model.push_back(model.back());
+    model.back() *= glm::translate(glm::mat4(1.0f), center);
+    model.back() *= glm::scale(glm::mat4(1.0f), size);
     c->immCube->draw();
+    model.pop_back();
 }
 
 void drawSolidRect(const Rectf& rect, const glm::vec2& upperLeftTexCoord,

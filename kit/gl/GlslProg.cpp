@@ -279,6 +279,7 @@ void GlslProg::readInterface() {
         const GLenum type = u == kNormalMatrix ? GL_FLOAT_MAT3 : GL_FLOAT_MAT4;
         mStandard[u] = info && info->type == type ? *info : UniformInfo{-1, 0, 0};
     }
+    mColorLocation = getAttribLocation("ciColor");
 }
 
 GlslProg::~GlslProg() {

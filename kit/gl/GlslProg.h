@@ -135,6 +135,8 @@ class GlslProg {
     }
     // -1 when the program has no active input of that name.
     GLint getAttribLocation(std::string_view name) const;
+    // The location of ciColor, found once at link time (-1 without it).
+    GLint colorAttribLocation() const { return mColorLocation; }
     // GL type of an active input (GL_FLOAT_MAT4 ...), or 0.
     GLenum getAttribType(std::string_view name) const;
 
@@ -175,6 +177,7 @@ class GlslProg {
     mutable size_t mSlotsUsed = 0;
     mutable std::string mNameTexts;
     UniformInfo mStandard[kStandardUniformCount];
+    GLint mColorLocation = -1;
     std::map<std::string, std::pair<GLint, GLenum>, std::less<>> mAttribs;
 };
 

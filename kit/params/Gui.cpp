@@ -2,7 +2,6 @@
 // hands to handleEvent, drawn with ImGui's OpenGL 3 renderer into the default framebuffer.
 #include <algorithm>
 #include <cfloat>
-#include <climits>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -11,11 +10,9 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
-#include <imgui_stdlib.h>
-
-#include <glm/gtc/quaternion.hpp>
 
 #include "kit/log/Log.h"
+#include "kit/params/GuiRows.h"
 #include "kit/params/Registry.h"
 
 namespace kit::params::detail {
@@ -58,15 +55,15 @@ struct Gui {
     std::map<const InterfaceGl*, Rect> rects; // where each bar was drawn last
     // Buttons are pressed in the event dispatch (a press and a release on the same button), not
     // while drawing.
-    struct ButtonHit {
+    struct RowArea {
         Rect rect;
         const InterfaceGl* bar = nullptr;
         uint64_t order = 0;
     };
-    std::vector<ButtonHit> buttons;                               // visible buttons of the last frame
-    std::map<std::pair<const InterfaceGl*, uint64_t>, Rect> rows; // value areas of the last frame
-    bool popupOpen = false; // a drop-down or colour picker covers the bars
-    std::optional<ButtonHit> pressedButton;
+    std::vector<RowArea> buttons; // visible buttons of the last frame
+    std::vector<RowArea> rows;    // value areas of the last frame
+    bool popupOpen = false;       // a drop-down or colour picker covers the bars
+    std::optional<RowArea> pressedButton;
 };
 
 Gui& gui() {
@@ -183,65 +180,6 @@ void shutdownGui() {
     g = Gui();
 }
 
-// --- widgets ----------------------------------------------------------------------------------
-
-ImU32 withAlpha(ImU32 c, float a) {
-    return (c & ~IM_COL32_A_MASK) | (ImU32(a * 255.0f) << IM_COL32_A_SHIFT);
-}
-
-// A square in which the direction or the rotation is drawn; dragging it rotates the value like a
-// trackball (sideways about the vertical axis, up and down about the horizontal one).
-bool rotationWidget(const char* id, float size, glm::quat* rotation, const glm::vec3* arrow, bool readOnly) {
-    const ImVec2 p0 = ImGui::GetCursorScreenPos();
-    ImGui::InvisibleButton(id, ImVec2(size, size));
-    bool changed = false;
-    if (!readOnly && ImGui::IsItemActive() && !ImGui::IsItemActivated()) { // the press itself turns nothing
-        const ImVec2 d = ImGui::GetIO().MouseDelta;
-        const float len = std::sqrt(d.x * d.x + d.y * d.y);
-        if (len > 0.0f) {
-            const glm::quat r = glm::angleAxis(len * 0.02f, glm::vec3(d.y, d.x, 0.0f) / len);
-            *rotation = glm::normalize(r * *rotation);
-            changed = true;
-        }
-    }
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    const ImVec2 c(p0.x + size * 0.5f, p0.y + size * 0.5f);
-    const float radius = size * 0.5f - 1.0f;
-    dl->AddCircleFilled(c, radius, IM_COL32(20, 20, 20, 160), 20);
-    dl->AddCircle(c, radius, IM_COL32(200, 200, 200, 200), 20);
-    auto toScreen = [&](const glm::vec3& v) {
-        return ImVec2(c.x + v.x * radius * 0.9f, c.y - v.y * radius * 0.9f);
-    };
-    auto depthAlpha = [](float z) { return 0.55f + 0.45f * std::clamp(z, -1.0f, 1.0f); };
-    if (arrow) {
-        const glm::vec3 dir = glm::length(*arrow) > 0.0f ? glm::normalize(*arrow) : glm::vec3(0.0f);
-        const ImVec2 tip = toScreen(dir);
-        const ImU32 col = withAlpha(IM_COL32(255, 220, 60, 255), depthAlpha(dir.z));
-        dl->AddLine(c, tip, col, 2.0f);
-        dl->AddCircleFilled(tip, 2.5f, col, 8);
-    } else {
-        const ImU32 cols[3] = {IM_COL32(255, 70, 70, 255), IM_COL32(80, 230, 80, 255),
-                               IM_COL32(90, 130, 255, 255)};
-        for (int a = 0; a < 3; ++a) {
-            glm::vec3 axis(0.0f);
-            axis[a] = 1.0f;
-            const glm::vec3 v = *rotation * axis;
-            dl->AddLine(c, toScreen(v), withAlpha(cols[a], depthAlpha(v.z)), 2.0f);
-        }
-    }
-    return changed;
-}
-
-bool dragFloats(const char* id, float* f, int n, float width, float speed, bool readOnly) {
-    ImGui::SetNextItemWidth(width);
-    if (readOnly)
-        ImGui::BeginDisabled();
-    const bool changed = ImGui::DragScalarN(id, ImGuiDataType_Float, f, n, speed, nullptr, nullptr, "%.2f");
-    if (readOnly)
-        ImGui::EndDisabled();
-    return changed && !readOnly;
-}
-
 // --- one bar ----------------------------------------------------------------------------------
 
 ImVec4 channelColor(const glm::ivec4& c, float scale = 1.0f) {
@@ -250,171 +188,8 @@ ImVec4 channelColor(const glm::ivec4& c, float scale = 1.0f) {
                   std::min(1.0f, ch(c.b) * scale), ch(c.a));
 }
 
-std::string keyHint(const Control& c) {
-    std::string s;
-    if (!c.keyIncrText.empty())
-        s += (c.type == ParamType::Int || c.type == ParamType::Float || c.type == ParamType::Enum ? "key up: "
-                                                                                                  : "key: ") +
-             c.keyIncrText;
-    if (!c.keyDecrText.empty())
-        s += (s.empty() ? "" : ", ") + std::string("key down: ") + c.keyDecrText;
-    return s;
-}
-
-void drawRow(InterfaceGl& bar, Control& c) {
-    ImGui::PushID(static_cast<int>(c.order));
-    const float frameH = ImGui::GetFrameHeight();
-    const float valuesW = float(bar.getValuesWidth());
-    const float right = ImGui::GetWindowContentRegionMax().x;
-    const float left = ImGui::GetCursorPosX();
-    const float valueX = std::max(left + 40.0f, right - valuesW);
-    const float valueW = std::max(20.0f, right - valueX);
-
-    if (c.type == ParamType::Separator) {
-        ImGui::Separator();
-        ImGui::PopID();
-        return;
-    }
-    if (c.type == ParamType::Button) {
-        ImGui::Button(c.label.c_str(), ImVec2(right - left, 0));
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        const ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
-        const ImVec2 ca = dl->GetClipRectMin(), cb = dl->GetClipRectMax();
-        const Rect visible{ImVec2(std::max(a.x, ca.x), std::max(a.y, ca.y)),
-                           ImVec2(std::min(b.x, cb.x), std::min(b.y, cb.y))};
-        if (visible.min.x < visible.max.x && visible.min.y < visible.max.y) {
-            gui().buttons.push_back({visible, &bar, c.order});
-            gui().rows[{&bar, c.order}] = visible;
-        }
-        if (ImGui::IsItemHovered() && !c.keyIncrText.empty())
-            ImGui::SetTooltip("%s", keyHint(c).c_str());
-        ImGui::PopID();
-        return;
-    }
-
-    // Label, clipped to its column.
-    ImGui::AlignTextToFramePadding();
-    const ImVec2 labelPos = ImGui::GetCursorScreenPos();
-    const float labelW = valueX - left - 2.0f;
-    ImGui::PushClipRect(labelPos, ImVec2(labelPos.x + labelW, labelPos.y + frameH), true);
-    ImGui::TextUnformatted(c.label.c_str());
-    ImGui::PopClipRect();
-    if (ImGui::IsItemHovered() && !keyHint(c).empty())
-        ImGui::SetTooltip("%s", keyHint(c).c_str());
-    ImGui::SameLine(valueX);
-    {
-        const ImVec2 a = ImGui::GetCursorScreenPos();
-        const ImVec2 b(a.x + valueW, a.y + frameH);
-        ImDrawList* dl = ImGui::GetWindowDrawList();
-        const ImVec2 ca = dl->GetClipRectMin(), cb = dl->GetClipRectMax();
-        if (a.y >= ca.y && b.y <= cb.y && a.x < cb.x)
-            gui().rows[{&bar, c.order}] = Rect{a, b};
-    }
-
-    auto& s = c.shown;
-    bool changed = false;
-    const float speed = c.step ? float(std::fabs(*c.step)) : (c.type == ParamType::Int ? 0.25f : 0.01f);
-    switch (c.type) {
-    case ParamType::Bool:
-        if (c.readOnly)
-            ImGui::BeginDisabled();
-        changed = ImGui::Checkbox("##v", &s.b) && !c.readOnly;
-        if (c.readOnly)
-            ImGui::EndDisabled();
-        break;
-    case ParamType::Int:
-        if (c.readOnly) {
-            ImGui::TextUnformatted(bar.getValueText(c.name).c_str());
-        } else {
-            const int lo = c.min ? int(std::max(*c.min, double(INT_MIN))) : INT_MIN;
-            const int hi = c.max ? int(std::min(*c.max, double(INT_MAX))) : INT_MAX;
-            ImGui::SetNextItemWidth(valueW);
-            changed = ImGui::DragInt("##v", &s.i, std::max(0.05f, speed * 0.25f), lo, hi, "%d",
-                                     ImGuiSliderFlags_AlwaysClamp);
-        }
-        break;
-    case ParamType::Float:
-        if (c.readOnly) {
-            ImGui::TextUnformatted(bar.getValueText(c.name).c_str());
-        } else {
-            const float lo = c.min ? float(*c.min) : -FLT_MAX;
-            const float hi = c.max ? float(*c.max) : FLT_MAX;
-            ImGui::SetNextItemWidth(valueW);
-            changed = ImGui::DragFloat("##v", &s.f[0], speed, lo, hi, "%g", ImGuiSliderFlags_AlwaysClamp);
-        }
-        break;
-    case ParamType::Enum: {
-        if (c.readOnly) {
-            ImGui::TextUnformatted(bar.getValueText(c.name).c_str());
-            break;
-        }
-        ImGui::SetNextItemWidth(valueW);
-        const std::string current = bar.getValueText(c.name);
-        if (ImGui::BeginCombo("##v", current.c_str())) {
-            for (size_t i = 0; i < c.enumNames.size(); ++i)
-                if (ImGui::Selectable(c.enumNames[i].c_str(), int(i) == s.i)) {
-                    s.i = int(i);
-                    changed = true;
-                }
-            ImGui::EndCombo();
-        }
-        break;
-    }
-    case ParamType::String:
-        if (c.readOnly) {
-            ImGui::TextUnformatted(s.s.c_str());
-        } else {
-            ImGui::SetNextItemWidth(valueW);
-            changed = ImGui::InputText("##v", &s.s);
-        }
-        break;
-    case ParamType::Vec3: {
-        glm::quat r(1, 0, 0, 0);
-        const glm::vec3 v(s.f[0], s.f[1], s.f[2]);
-        if (rotationWidget("##rot", frameH, &r, &v, c.readOnly)) {
-            const glm::vec3 w = r * v; // keeps the length
-            s.f[0] = w.x, s.f[1] = w.y, s.f[2] = w.z;
-            changed = true;
-        }
-        ImGui::SameLine(0.0f, 3.0f);
-        changed |= dragFloats("##v", s.f, 3, valueW - frameH - 3.0f, speed, c.readOnly);
-        break;
-    }
-    case ParamType::Quat: {
-        glm::quat q(s.f[3], s.f[0], s.f[1], s.f[2]);
-        if (rotationWidget("##rot", frameH, &q, nullptr, c.readOnly)) {
-            s.f[0] = q.x, s.f[1] = q.y, s.f[2] = q.z, s.f[3] = q.w;
-            changed = true;
-        }
-        ImGui::SameLine(0.0f, 3.0f);
-        changed |= dragFloats("##v", s.f, 4, valueW - frameH - 3.0f, speed, c.readOnly);
-        break;
-    }
-    case ParamType::Color: {
-        const ImVec4 col(s.f[0], s.f[1], s.f[2], 1.0f);
-        if (ImGui::ColorButton("##swatch", col, ImGuiColorEditFlags_NoAlpha, ImVec2(frameH, frameH)) &&
-            !c.readOnly)
-            ImGui::OpenPopup("picker");
-        if (ImGui::BeginPopup("picker")) {
-            changed |= ImGui::ColorPicker3("##picker", s.f,
-                                           ImGuiColorEditFlags_Float | ImGuiColorEditFlags_HDR |
-                                               ImGuiColorEditFlags_NoSidePreview);
-            ImGui::EndPopup();
-        }
-        ImGui::SameLine(0.0f, 3.0f);
-        changed |= dragFloats("##v", s.f, 3, valueW - frameH - 3.0f, 0.005f, c.readOnly);
-        break;
-    }
-    default:
-        break;
-    }
-    if (changed)
-        bar.writeShown(c);
-    ImGui::PopID();
-}
-
-void drawBar(InterfaceGl& bar) {
-    Gui& g = gui();
+// The bar's colours pushed onto ImGui's style; returns how many.
+int pushBarColors(const InterfaceGl& bar) {
     const glm::ivec4 color = bar.getColor();
     const ImVec4 bg = channelColor(color);
     const ImVec4 title = channelColor(color, 0.75f);
@@ -437,7 +212,11 @@ void drawBar(InterfaceGl& bar) {
     push(ImGuiCol_HeaderHovered, ImVec4(1, 1, 1, 0.24f));
     push(ImGuiCol_Button, ImVec4(1, 1, 1, 0.10f));
     push(ImGuiCol_ButtonHovered, ImVec4(1, 1, 1, 0.25f));
+    return colors;
+}
 
+// Where the bar goes and how big: the bar's own values whenever they were set or cannot change.
+void placeBar(InterfaceGl& bar) {
     const glm::ivec2 pos = bar.getPosition(), size = bar.getSize();
     ImGui::SetNextWindowPos(ImVec2(float(pos.x), float(pos.y)), bar.positionPending() || !bar.isMovable()
                                                                     ? ImGuiCond_Always
@@ -447,13 +226,58 @@ void drawBar(InterfaceGl& bar) {
                                                                        ? ImGuiCond_Always
                                                                        : ImGuiCond_FirstUseEver);
     bar.clearSizePending();
+}
+
+// The title drawn as a strip along the top edge, for a bar drawn on one line.
+void drawTitleStrip(const InterfaceGl& bar) {
+    const ImVec2 wp = ImGui::GetWindowPos();
+    const ImVec2 strip(wp.x + ImGui::GetWindowWidth(), wp.y + ImGui::GetFrameHeight());
+    ImGui::PushClipRect(wp, strip, false);
+    ImGui::GetWindowDrawList()->AddRectFilled(wp, strip, ImGui::GetColorU32(ImGuiCol_TitleBgActive));
+    ImGui::PopClipRect();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(bar.getTitle().c_str());
+}
+
+// Rows in creation order; a group stands where it was first named and holds all its rows.
+void drawRows(InterfaceGl& bar, bool besideTitle) {
+    std::vector<std::string> shownGroups;
+    auto& controls = bar.mutableControls();
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const std::string group = controls[i].group;
+        if (group.empty()) {
+            if (besideTitle)
+                ImGui::SameLine(0.0f, 4.0f * ImGui::GetStyle().ItemSpacing.x);
+            besideTitle = false;
+            drawRow(bar, controls[i]);
+            continue;
+        }
+        besideTitle = false;
+        if (std::find(shownGroups.begin(), shownGroups.end(), group) != shownGroups.end())
+            continue;
+        shownGroups.push_back(group);
+        ImGui::PushID(group.c_str());
+        if (ImGui::CollapsingHeader(group.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+            ImGui::Indent();
+            for (size_t j = i; j < controls.size(); ++j)
+                if (controls[j].group == group)
+                    drawRow(bar, controls[j]);
+            ImGui::Unindent();
+        }
+        ImGui::PopID();
+    }
+}
+
+void drawBar(InterfaceGl& bar) {
+    const int colors = pushBarColors(bar);
+    placeBar(bar);
     // A bar too low for its title line above two rows draws its title and its first row on one
     // line along its top edge, so that the row stays readable when something covers the bar's
     // lower part.
     const float lineH = ImGui::GetFrameHeight();
     const ImGuiStyle& style = ImGui::GetStyle();
     const bool oneLine =
-        float(size.y) < 3.0f * lineH + 2.0f * style.ItemSpacing.y + 2.0f * style.WindowPadding.y;
+        float(bar.getSize().y) < 3.0f * lineH + 2.0f * style.ItemSpacing.y + 2.0f * style.WindowPadding.y;
     ImGuiWindowFlags flags = ImGuiWindowFlags_NoSavedSettings;
     if (oneLine) {
         flags |= ImGuiWindowFlags_NoTitleBar;
@@ -468,46 +292,12 @@ void drawBar(InterfaceGl& bar) {
     if (oneLine)
         ImGui::PopStyleVar();
     if (open) {
-        bool besideTitle = false;
-        if (oneLine) {
-            const ImVec2 wp = ImGui::GetWindowPos();
-            const ImVec2 strip(wp.x + ImGui::GetWindowWidth(), wp.y + lineH);
-            ImGui::PushClipRect(wp, strip, false);
-            ImGui::GetWindowDrawList()->AddRectFilled(wp, strip, ImGui::GetColorU32(ImGuiCol_TitleBgActive));
-            ImGui::PopClipRect();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(bar.getTitle().c_str());
-            besideTitle = true;
-        }
-        // Rows in creation order; a group stands where it was first named and holds all its rows.
-        std::vector<std::string> shownGroups;
-        auto& controls = bar.mutableControls();
-        for (size_t i = 0; i < controls.size(); ++i) {
-            const std::string group = controls[i].group;
-            if (group.empty()) {
-                if (besideTitle)
-                    ImGui::SameLine(0.0f, 4.0f * style.ItemSpacing.x);
-                besideTitle = false;
-                drawRow(bar, controls[i]);
-                continue;
-            }
-            besideTitle = false;
-            if (std::find(shownGroups.begin(), shownGroups.end(), group) != shownGroups.end())
-                continue;
-            shownGroups.push_back(group);
-            ImGui::PushID(group.c_str());
-            if (ImGui::CollapsingHeader(group.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
-                ImGui::Indent();
-                for (size_t j = i; j < controls.size(); ++j)
-                    if (controls[j].group == group)
-                        drawRow(bar, controls[j]);
-                ImGui::Unindent();
-            }
-            ImGui::PopID();
-        }
+        if (oneLine)
+            drawTitleStrip(bar);
+        drawRows(bar, oneLine);
     }
     const ImVec2 wp = ImGui::GetWindowPos(), ws = ImGui::GetWindowSize();
-    g.rects[&bar] = Rect{wp, ImVec2(wp.x + ws.x, wp.y + ws.y)};
+    gui().rects[&bar] = Rect{wp, ImVec2(wp.x + ws.x, wp.y + ws.y)};
     ImGui::End();
     ImGui::PopStyleColor(colors);
 }
@@ -597,7 +387,81 @@ void moveBeforeEdge(const SDL_Event& e, ImVec2 at) {
         inputFrame(e);
 }
 
+// A press: a button under it is pressed on release; a press over a bar keeps the mouse for the
+// bars until every button is up.
+bool mouseButtonDown(const SDL_Event& e) {
+    Gui& g = gui();
+    moveBeforeEdge(e, ImVec2(float(e.button.x), float(e.button.y)));
+    const int b = buttonIndex(e.button.button);
+    if (b == 0 && !g.popupOpen)
+        for (const auto& hit : g.buttons)
+            if (hit.rect.contains(g.mouse))
+                g.pressedButton = hit;
+    if (overBar(g.mouse))
+        g.captured = true;
+    const std::optional<uint32_t> serverTime = g.serverPressTime;
+    g.serverPressTime.reset();
+    if (b >= 0) {
+        const InputTime time = serverTime ? InputTime{*serverTime, true} : InputTime{eventTicks(e), false};
+        Gui::Press& last = g.lastPress[b];
+        const double doubleClickMs = double(ImGui::GetIO().MouseDoubleClickTime) * 1000.0;
+        g.pressRepeats = std::make_pair(b, last.valid && last.time.within(time, doubleClickMs));
+        last = {time, true};
+        g.mouseDown[b] = true;
+        inputFrame(e);
+    }
+    return g.captured;
+}
+
+bool mouseButtonUp(const SDL_Event& e) {
+    Gui& g = gui();
+    moveBeforeEdge(e, ImVec2(float(e.button.x), float(e.button.y)));
+    const int b = buttonIndex(e.button.button);
+    if (b >= 0) {
+        g.mouseDown[b] = false;
+        inputFrame(e);
+    }
+    const bool captured = g.captured;
+    if (!g.mouseDown[0] && !g.mouseDown[1] && !g.mouseDown[2])
+        g.captured = false;
+    if (b == 0 && g.pressedButton) {
+        const Gui::RowArea hit = *g.pressedButton;
+        g.pressedButton.reset();
+        const auto& all = bars();
+        const auto it = std::find(all.begin(), all.end(), hit.bar);
+        if (hit.rect.contains(g.mouse) && it != all.end())
+            if (Control* c = (*it)->controlByOrder(hit.order))
+                (*it)->applyKey(*c, true);
+    }
+    return captured;
+}
+
+// The key belongs to the field that had the keyboard when it came (Return ends the typing).
+bool keyEdge(const SDL_Event& e) {
+    ImGuiIO& io = ImGui::GetIO();
+    const bool taken = gui().wantText;
+    const int sc = e.key.keysym.scancode;
+    if (sc >= 0 && sc < int(IM_ARRAYSIZE(io.KeysDown)))
+        io.KeysDown[sc] = e.type == SDL_KEYDOWN;
+    const int mod = e.key.keysym.mod;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
+    inputFrame(e);
+    return taken;
+}
+
 } // namespace
+
+void recordButton(const InterfaceGl& bar, uint64_t order, ImVec2 min, ImVec2 max) {
+    gui().buttons.push_back({Rect{min, max}, &bar, order});
+    gui().rows.push_back({Rect{min, max}, &bar, order});
+}
+
+void recordValueArea(const InterfaceGl& bar, uint64_t order, ImVec2 min, ImVec2 max) {
+    gui().rows.push_back({Rect{min, max}, &bar, order});
+}
 
 void drawBars() {
     if (bars().empty() || !ensureGui())
@@ -626,19 +490,21 @@ void drawBars() {
 
 std::optional<glm::vec4> drawnRect(const InterfaceGl* bar, uint64_t order) {
     const auto& rows = gui().rows;
-    const auto it = rows.find({bar, order});
-    if (it == rows.end())
+    const auto it = std::find_if(rows.rbegin(), rows.rend(),
+                                 [&](const Gui::RowArea& r) { return r.bar == bar && r.order == order; });
+    if (it == rows.rend())
         return std::nullopt;
-    return glm::vec4(it->second.min.x, it->second.min.y, it->second.max.x, it->second.max.y);
+    return glm::vec4(it->rect.min.x, it->rect.min.y, it->rect.max.x, it->rect.max.y);
 }
 
 void guiBarRemoved(InterfaceGl* bar) {
     Gui& g = gui();
     g.rects.erase(bar);
-    for (auto it = g.rows.begin(); it != g.rows.end();)
-        it = it->first.first == bar ? g.rows.erase(it) : std::next(it);
+    g.rows.erase(
+        std::remove_if(g.rows.begin(), g.rows.end(), [&](const Gui::RowArea& r) { return r.bar == bar; }),
+        g.rows.end());
     g.buttons.erase(std::remove_if(g.buttons.begin(), g.buttons.end(),
-                                   [&](const Gui::ButtonHit& h) { return h.bar == bar; }),
+                                   [&](const Gui::RowArea& h) { return h.bar == bar; }),
                     g.buttons.end());
     if (g.pressedButton && g.pressedButton->bar == bar)
         g.pressedButton.reset();
@@ -658,50 +524,10 @@ bool guiHandleEvent(const SDL_Event& e) {
         const bool anyDown = g.mouseDown[0] || g.mouseDown[1] || g.mouseDown[2];
         return g.captured || (!anyDown && overBar(g.mouse));
     }
-    case SDL_MOUSEBUTTONDOWN: {
-        moveBeforeEdge(e, ImVec2(float(e.button.x), float(e.button.y)));
-        const int b = buttonIndex(e.button.button);
-        if (b == 0 && !g.popupOpen)
-            for (const auto& hit : g.buttons)
-                if (hit.rect.contains(g.mouse))
-                    g.pressedButton = hit;
-        if (overBar(g.mouse))
-            g.captured = true;
-        const std::optional<uint32_t> serverTime = g.serverPressTime;
-        g.serverPressTime.reset();
-        if (b >= 0) {
-            const InputTime time =
-                serverTime ? InputTime{*serverTime, true} : InputTime{eventTicks(e), false};
-            Gui::Press& last = g.lastPress[b];
-            const double doubleClickMs = double(io.MouseDoubleClickTime) * 1000.0;
-            g.pressRepeats = std::make_pair(b, last.valid && last.time.within(time, doubleClickMs));
-            last = {time, true};
-            g.mouseDown[b] = true;
-            inputFrame(e);
-        }
-        return g.captured;
-    }
-    case SDL_MOUSEBUTTONUP: {
-        moveBeforeEdge(e, ImVec2(float(e.button.x), float(e.button.y)));
-        const int b = buttonIndex(e.button.button);
-        if (b >= 0) {
-            g.mouseDown[b] = false;
-            inputFrame(e);
-        }
-        const bool captured = g.captured;
-        if (!g.mouseDown[0] && !g.mouseDown[1] && !g.mouseDown[2])
-            g.captured = false;
-        if (b == 0 && g.pressedButton) {
-            const Gui::ButtonHit hit = *g.pressedButton;
-            g.pressedButton.reset();
-            const auto& all = bars();
-            const auto it = std::find(all.begin(), all.end(), hit.bar);
-            if (hit.rect.contains(g.mouse) && it != all.end())
-                if (Control* c = (*it)->controlByOrder(hit.order))
-                    (*it)->applyKey(*c, true);
-        }
-        return captured;
-    }
+    case SDL_MOUSEBUTTONDOWN:
+        return mouseButtonDown(e);
+    case SDL_MOUSEBUTTONUP:
+        return mouseButtonUp(e);
     case SDL_MOUSEWHEEL:
         if (!overBar(g.mouse))
             return false;
@@ -715,20 +541,8 @@ bool guiHandleEvent(const SDL_Event& e) {
         inputFrame(e);
         return true;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        // The key belongs to the field that had the keyboard when it came (Return ends the typing).
-        const bool taken = g.wantText;
-        const int sc = e.key.keysym.scancode;
-        if (sc >= 0 && sc < int(IM_ARRAYSIZE(io.KeysDown)))
-            io.KeysDown[sc] = e.type == SDL_KEYDOWN;
-        const int mod = e.key.keysym.mod;
-        io.KeyShift = (mod & KMOD_SHIFT) != 0;
-        io.KeyCtrl = (mod & KMOD_CTRL) != 0;
-        io.KeyAlt = (mod & KMOD_ALT) != 0;
-        io.KeySuper = (mod & KMOD_GUI) != 0;
-        inputFrame(e);
-        return taken;
-    }
+    case SDL_KEYUP:
+        return keyEdge(e);
     case SDL_SYSWMEVENT:
         if (const auto t = serverButtonPressTime(e))
             g.serverPressTime = t;

@@ -575,17 +575,18 @@ void InterfaceGl::refreshValues() {
 
 std::string InterfaceGl::getValueText(const std::string& name) const {
     const Control* c = findControl(name);
-    if (!c)
-        return "";
-    const auto& s = c->shown;
-    switch (c->type) {
+    return c ? valueText(*c) : "";
+}
+
+std::string InterfaceGl::valueText(const Control& c) const {
+    const auto& s = c.shown;
+    switch (c.type) {
     case ParamType::Bool:
         return s.b ? "true" : "false";
     case ParamType::Int:
         return std::to_string(s.i);
     case ParamType::Enum:
-        return s.i >= 0 && size_t(s.i) < c->enumNames.size() ? c->enumNames[size_t(s.i)]
-                                                             : std::to_string(s.i);
+        return s.i >= 0 && size_t(s.i) < c.enumNames.size() ? c.enumNames[size_t(s.i)] : std::to_string(s.i);
     case ParamType::Float:
         return numberText(s.f[0]);
     case ParamType::Vec3:

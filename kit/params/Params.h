@@ -11,6 +11,7 @@
 // button's key presses it, keyIncr/keyDecr step a number or an enumeration by its step within
 // its min and max. When several editable controls carry the same key, in any bar, the one
 // created first receives it and only it. Read-only controls take no keys.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,6 +59,10 @@ struct Control {
         float f[4] = {0, 0, 0, 0};
         std::string s;
     } shown;
+    // A read-only number's text as last drawn, and the shown number (bits of f[0], i) it was made
+    // from: formatted again only when that changes.
+    mutable std::string drawnText;
+    mutable std::optional<std::array<uint32_t, 2>> drawnTextOf;
 };
 
 class InterfaceGl {
@@ -153,6 +158,7 @@ class InterfaceGl {
     bool isMovable() const { return mMovable; }
     // The value as shown ("SAO" for an enumeration, "1 0 0" for a vector, "true" for a bool).
     std::string getValueText(const std::string& name) const;
+    std::string valueText(const Control& c) const;
     // Edits a control as the author would; false (and nothing changes) when the control is
     // missing, read-only, not a value, or the text does not read as its type.
     bool setValueFromText(const std::string& name, const std::string& text);
