@@ -1,5 +1,6 @@
 #include "fbx/FbxRecord.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 namespace fbx {
@@ -516,6 +518,16 @@ template <class Src, class T> void convertInto(const char* bytes, size_t count, 
     }
 }
 
+// Inflates a zlib stream that must give exactly outSize bytes (its checksum is checked).
+bool inflateExactly(const char* in, size_t inSize, char* out, size_t outSize) {
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    return decompressor && libdeflate_zlib_decompress(decompressor.get(), in, inSize, out, outSize,
+                                                      nullptr) == LIBDEFLATE_SUCCESS;
+}
+
 // The binary array type code whose elements are Ts as they are (0: none).
 template <class T> constexpr char storedAs() {
     if constexpr (std::is_same_v<T, double>)
@@ -549,9 +561,7 @@ template <class T> void readArrayT(const FbxValue& v, std::vector<T>& out) {
         else
             inflated.resize(n);
         char* into = inPlace ? reinterpret_cast<char*>(out.data()) : inflated.data();
-        uLongf outLen = static_cast<uLongf>(n);
-        int rc = uncompress(reinterpret_cast<Bytef*>(into), &outLen, reinterpret_cast<const Bytef*>(v.data), v.size);
-        if (rc != Z_OK || outLen != n)
+        if (!inflateExactly(v.data, v.size, into, n))
             fail("compressed array does not inflate to its declared size");
         if (inPlace)
             return;

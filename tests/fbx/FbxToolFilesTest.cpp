@@ -114,7 +114,8 @@ TEST_F(FbxToolFiles, PropertiesStayFoundInOrderAsAnObjectGrows) {
         ASSERT_TRUE(p.IsValid()) << name;
         EXPECT_EQ(p.data(), node->GetPropertyAt(before + i).data());
         EXPECT_EQ(p.Get<double>(), i);
-        EXPECT_EQ(node->CreateProperty(name.c_str(), "int").data(), p.data()) << "an existing name is returned";
+        EXPECT_EQ(node->CreateProperty(name.c_str(), "int").data(), p.data())
+            << "an existing name is returned";
     }
     EXPECT_EQ(node->GetPropertyCount(), before + 300);
     EXPECT_STREQ(node->FindProperty("P17", false).GetName(), "p17");
