@@ -1,0 +1,173 @@
+#include "fbx/FbxRecordIO.h"
+
+#include <libdeflate.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace fbx {
+
+using recordio::elemSize;
+using recordio::fail;
+using recordio::rd;
+
+namespace {
+
+// Converts a number of the file into an element: NaN and out-of-range reals become 0 or the limit.
+template <class T, class Src> T castTo(Src v) {
+    if constexpr (std::is_integral_v<T> && std::is_floating_point_v<Src>) {
+        if (!(v == v))
+            return 0;
+        if (v >= static_cast<Src>(std::numeric_limits<T>::max()))
+            return std::numeric_limits<T>::max();
+        if (v <= static_cast<Src>(std::numeric_limits<T>::min()))
+            return std::numeric_limits<T>::min();
+        return static_cast<T>(v);
+    } else {
+        return static_cast<T>(v);
+    }
+}
+
+template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
+    out.clear();
+    out.reserve(v.count);
+    const char* p = v.data;
+    const char* end = v.data + v.size;
+    std::string buf;
+    while (p < end) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ',' || *p == ';')) {
+            if (*p == ';')
+                while (p < end && *p != '\n')
+                    ++p;
+            else
+                ++p;
+        }
+        if (p >= end)
+            break;
+        const char* s = p;
+        while (p < end && *p != ',' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';')
+            ++p;
+        buf.assign(s, static_cast<size_t>(p - s));
+        char* stop = nullptr;
+        double d = std::strtod(buf.c_str(), &stop);
+        if (size_t hash = buf.find('#'); hash != std::string::npos) // 1.#INF, -1.#IND, 1.#QNAN
+            d = buf.compare(hash + 1, 3, "INF") == 0 ? (buf[0] == '-' ? -HUGE_VAL : HUGE_VAL)
+                                                     : std::numeric_limits<double>::quiet_NaN();
+        if (stop == buf.c_str())
+            fail("bad number '" + buf + "' in an array");
+        if (out.size() >= v.count)
+            fail("array holds more values than its length " + std::to_string(v.count));
+        if constexpr (std::is_integral_v<T>) {
+            if (buf.find_first_of(".eE") == std::string::npos)
+                out.push_back(static_cast<T>(std::strtoll(buf.c_str(), nullptr, 10)));
+            else
+                out.push_back(castTo<T>(d));
+        } else {
+            out.push_back(static_cast<T>(d));
+        }
+    }
+    if (out.size() != v.count)
+        fail("array holds " + std::to_string(out.size()) + " values, not " + std::to_string(v.count));
+}
+
+template <class Src, class T> void convertInto(const char* bytes, size_t count, std::vector<T>& out) {
+    out.resize(count);
+    if constexpr (std::is_same_v<Src, T>) {
+        if (count != 0)
+            std::memcpy(out.data(), bytes, count * sizeof(T));
+    } else {
+        for (size_t k = 0; k < count; ++k)
+            out[k] = castTo<T>(rd<Src>(bytes + k * sizeof(Src)));
+    }
+}
+
+// Inflates a zlib stream that must give exactly outSize bytes (its checksum is checked).
+bool inflateExactly(const char* in, size_t inSize, char* out, size_t outSize) {
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    return decompressor && libdeflate_zlib_decompress(decompressor.get(), in, inSize, out, outSize,
+                                                      nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+// The binary array type code whose elements are Ts as they are (0: none).
+template <class T> constexpr char storedAs() {
+    if constexpr (std::is_same_v<T, double>)
+        return 'd';
+    else if constexpr (std::is_same_v<T, float>)
+        return 'f';
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return 'l';
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return 'i';
+    else
+        return 0;
+}
+
+template <class T> void readArrayT(const FbxValue& v, std::vector<T>& out) {
+    if (v.type == 'a') {
+        readTextArray(v, out);
+        return;
+    }
+    size_t es = elemSize(v.type);
+    if (es == 0)
+        fail("value is not an array");
+    const char* bytes = v.data;
+    std::vector<char> inflated;
+    size_t n = size_t(v.count) * es;
+    if (v.encoding == 1) {
+        // Elements stored as they are kept inflate straight into place.
+        const bool inPlace = sizeof(T) == es && v.type == storedAs<T>();
+        if (inPlace)
+            out.resize(v.count);
+        else
+            inflated.resize(n);
+        char* into = inPlace ? reinterpret_cast<char*>(out.data()) : inflated.data();
+        if (!inflateExactly(v.data, v.size, into, n))
+            fail("compressed array does not inflate to its declared size");
+        if (inPlace)
+            return;
+        bytes = inflated.data();
+    }
+    switch (v.type) {
+    case 'f':
+        convertInto<float>(bytes, v.count, out);
+        break;
+    case 'd':
+        convertInto<double>(bytes, v.count, out);
+        break;
+    case 'l':
+        convertInto<int64_t>(bytes, v.count, out);
+        break;
+    case 'i':
+        convertInto<int32_t>(bytes, v.count, out);
+        break;
+    default:
+        convertInto<uint8_t>(bytes, v.count, out);
+        break;
+    }
+}
+
+} // namespace
+
+void FbxReadArray(const FbxValue& v, std::vector<double>& out) {
+    readArrayT(v, out);
+}
+void FbxReadArray(const FbxValue& v, std::vector<float>& out) {
+    readArrayT(v, out);
+}
+void FbxReadArray(const FbxValue& v, std::vector<int>& out) {
+    readArrayT(v, out);
+}
+void FbxReadArray(const FbxValue& v, std::vector<int64_t>& out) {
+    readArrayT(v, out);
+}
+
+} // namespace fbx

@@ -1,0 +1,265 @@
+#include "fbx/FbxRecordIO.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <string_view>
+
+namespace fbx::recordio {
+
+namespace {
+
+struct AsciiParser {
+    const char* p;
+    const char* end;
+    int line = 1;
+    Scratch scratch;
+
+    [[noreturn]] void error(const std::string& what) { fail(what + " on line " + std::to_string(line)); }
+
+    void skip() {
+        while (p < end) {
+            char c = *p;
+            if (c == '\n') {
+                ++line;
+                ++p;
+            } else if (c == ' ' || c == '\t' || c == '\r') {
+                ++p;
+            } else if (c == ';') {
+                while (p < end && *p != '\n')
+                    ++p;
+            } else {
+                break;
+            }
+        }
+    }
+
+    static bool identChar(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '|' || c == '-' || c == '.';
+    }
+
+    // Is the text at p an identifier followed by ':' (a record name)?
+    bool atRecordName(std::string_view& name) {
+        const char* q = p;
+        if (q >= end || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || *q == '_'))
+            return false;
+        while (q < end && identChar(*q))
+            ++q;
+        if (q < end && *q == ':') {
+            name = std::string_view(p, static_cast<size_t>(q - p));
+            p = q + 1;
+            return true;
+        }
+        return false;
+    }
+
+    void records(std::vector<FbxRecord>& out, bool nested, int depth) {
+        if (depth > kMaxDepth)
+            error("records nested too deeply");
+        std::vector<FbxRecord>& found = scratch.records[static_cast<size_t>(depth)];
+        found.clear();
+        for (;;) {
+            skip();
+            if (p >= end) {
+                if (nested)
+                    error("missing '}' at end of file");
+                break;
+            }
+            if (*p == '}') {
+                if (!nested)
+                    error("unexpected '}'");
+                ++p;
+                break;
+            }
+            FbxRecord& r = found.emplace_back();
+            if (!atRecordName(r.name))
+                error("expected a record name");
+            std::vector<FbxValue>& values = scratch.values[static_cast<size_t>(depth)];
+            recordBody(r, values, depth);
+            moveInto(values, r.values);
+        }
+        moveInto(found, out);
+    }
+
+    void recordBody(FbxRecord& r, std::vector<FbxValue>& values, int depth) {
+        bool expectValue = true;
+        for (;;) {
+            skip();
+            if (p >= end)
+                return;
+            char c = *p;
+            if (c == '{') {
+                ++p;
+                records(r.children, true, depth + 1);
+                return;
+            }
+            if (c == ',') {
+                ++p;
+                if (expectValue) { // an empty leading value, as in `Content: , "..."`
+                    FbxValue v;
+                    v.type = 'S';
+                    values.push_back(v);
+                }
+                expectValue = true;
+                continue;
+            }
+            if (!expectValue)
+                return; // the next record begins
+            std::string_view dummy;
+            const char* save = p;
+            int saveLine = line;
+            if (atRecordName(dummy)) { // a record without values
+                p = save;
+                line = saveLine;
+                return;
+            }
+            if (c == '}')
+                return;
+            FbxValue v;
+            if (c == '"')
+                v = quoted();
+            else if (c == '*')
+                v = arrayText();
+            else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')
+                v = number();
+            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+                v = word();
+            else
+                error(std::string("unexpected character '") + c + "'");
+            values.push_back(v);
+            expectValue = false;
+        }
+    }
+
+    // A quoted string, decoded in place.
+    FbxValue quoted() {
+        FbxValue v;
+        const char* s = ++p;
+        while (p < end && *p != '"') {
+            if (*p == '\n')
+                ++line;
+            ++p;
+        }
+        if (p >= end)
+            error("unterminated string");
+        v.type = 'S';
+        v.data = s;
+        v.size = unescapeQuotes(const_cast<char*>(s), static_cast<size_t>(p - s));
+        ++p;
+        return v;
+    }
+
+    // `*count { a: numbers }`: the numbers stay text until the array is read.
+    FbxValue arrayText() {
+        FbxValue v;
+        ++p;
+        v.type = 'a';
+        FbxValue n = number();
+        if (n.i < 0 || n.i > std::numeric_limits<int32_t>::max())
+            error("bad array length");
+        v.count = static_cast<uint32_t>(n.i);
+        skip();
+        if (p >= end || *p != '{')
+            error("expected '{' after array length");
+        ++p;
+        skip();
+        std::string_view a;
+        if (atRecordName(a) && a != "a")
+            error("expected 'a:' in array");
+        const char* s = p;
+        while (p < end && *p != '}') {
+            if (*p == ';') // a comment, which may hold any character up to the end of its line
+                while (p + 1 < end && p[1] != '\n')
+                    ++p;
+            if (*p == '\n')
+                ++line;
+            ++p;
+        }
+        if (p >= end)
+            error("unterminated array");
+        v.data = s;
+        v.size = static_cast<uint32_t>(p - s);
+        ++p;
+        if (v.count > v.size + 1)
+            error("array claims more values than its text holds");
+        return v;
+    }
+
+    // A bare word (T, Y, F, N, W, ...).
+    FbxValue word() {
+        FbxValue v;
+        const char* s = p;
+        while (p < end && identChar(*p))
+            ++p;
+        v.type = 'N';
+        v.i = *s;
+        v.data = s;
+        v.size = static_cast<uint32_t>(p - s);
+        return v;
+    }
+
+    // Text strings write a double quote as &quot;: decodes it in place, returns the new length.
+    static uint32_t unescapeQuotes(char* s, size_t n) {
+        static constexpr std::string_view kQuot = "&quot;";
+        if (std::string_view(s, n).find(kQuot) == std::string_view::npos)
+            return static_cast<uint32_t>(n);
+        size_t out = 0;
+        for (size_t i = 0; i < n;) {
+            if (std::string_view(s + i, n - i).substr(0, kQuot.size()) == kQuot) {
+                s[out++] = '"';
+                i += kQuot.size();
+            } else {
+                s[out++] = s[i++];
+            }
+        }
+        return static_cast<uint32_t>(out);
+    }
+
+    FbxValue number() {
+        FbxValue v;
+        const char* s = p;
+        bool real = false;
+        if (p < end && (*p == '-' || *p == '+'))
+            ++p;
+        while (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' ||
+                           ((*p == '-' || *p == '+') && (p[-1] == 'e' || p[-1] == 'E')))) {
+            if (*p == '.' || *p == 'e' || *p == 'E')
+                real = true;
+            ++p;
+        }
+        if (p == s)
+            error("expected a number");
+        std::string text(s, static_cast<size_t>(p - s));
+        if (p < end && *p == '#') { // 1.#INF, -1.#IND, 1.#QNAN
+            const char* w = ++p;
+            while (p < end && identChar(*p))
+                ++p;
+            std::string word(w, static_cast<size_t>(p - w));
+            v.type = 'D';
+            v.d = word.rfind("INF", 0) == 0 ? (text[0] == '-' ? -HUGE_VAL : HUGE_VAL)
+                                            : std::numeric_limits<double>::quiet_NaN();
+            return v;
+        }
+        if (real) {
+            v.type = 'D';
+            v.d = std::strtod(text.c_str(), nullptr);
+        } else {
+            v.type = 'L';
+            v.i = std::strtoll(text.c_str(), nullptr, 10);
+            v.d = static_cast<double>(v.i);
+        }
+        return v;
+    }
+};
+
+} // namespace
+
+void parseAscii(const char* data, size_t size, std::vector<FbxRecord>& out) {
+    AsciiParser ap{data, data + size, 1, {}};
+    ap.records(out, false, 0);
+}
+
+} // namespace fbx::recordio

@@ -1,0 +1,63 @@
+// What the record readers and the writer share: the binary signature, the nesting limit, the error,
+// the element sizes of array codes and the per-depth scratch lists.
+#pragma once
+
+#include "fbx/FbxRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fbx::recordio {
+
+inline constexpr char kMagic[] = "Kaydara FBX Binary  ";
+inline constexpr size_t kHeaderSize = 27;
+inline constexpr int kMaxDepth = 64;
+
+[[noreturn]] inline void fail(const std::string& what) {
+    throw FbxFormatError(what);
+}
+
+inline size_t elemSize(char t) {
+    switch (t) {
+    case 'f':
+    case 'i':
+        return 4;
+    case 'd':
+    case 'l':
+        return 8;
+    case 'b':
+    case 'c':
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+template <class T> T rd(const char* p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Records and values gathered per nesting depth before they are moved into their parent, so that
+// every record's lists are allocated once at their final size.
+struct Scratch {
+    std::vector<std::vector<FbxRecord>> records = std::vector<std::vector<FbxRecord>>(kMaxDepth + 2);
+    std::vector<std::vector<FbxValue>> values = std::vector<std::vector<FbxValue>>(kMaxDepth + 2);
+};
+
+template <class T> void moveInto(std::vector<T>& from, std::vector<T>& to) {
+    to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
+}
+
+// Reads the records of a binary file after its header (tree.version set) into tree.root.children.
+void parseBinary(FbxDocumentTree& tree);
+// Reads the records of a text file into out.
+void parseAscii(const char* data, size_t size, std::vector<FbxRecord>& out);
+
+} // namespace fbx::recordio
