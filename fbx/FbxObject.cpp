@@ -284,8 +284,8 @@ FbxProperty FbxObject::CreateProperty(const char* name, const char* type, const 
     if (FbxPropertyData* d = findPropertyData(n))
         return FbxProperty(d);
     auto keep = [this](const char* text) { return text ? mManager->keepText(text) : FbxText(); };
-    return FbxProperty(addPropertyCopy(FbxPropertyData::named(keep(name), keep(type), keep(label), keep(flags)),
-                                       FbxPropertyNameHash(n)));
+    return FbxProperty(addPropertyCopy(
+        FbxPropertyData::named(keep(name), keep(type), keep(label), keep(flags)), FbxPropertyNameHash(n)));
 }
 
 FbxPropertyData* FbxObject::createProperty(const FbxPropertyData& model) {

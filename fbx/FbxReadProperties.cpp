@@ -57,25 +57,13 @@ void assignValues(FbxPropertyData* d, const FbxRecord& p) {
 void SceneBuilder::readDefinitions(const FbxRecord* defs) {
     if (!defs)
         return;
-    FbxManager& manager = *mScene->GetFbxManager();
     for (const FbxRecord& t : defs->children) {
         if (t.name != "ObjectType")
             continue;
-        for (const FbxRecord& pt : t.children) {
-            const FbxRecord* p70 = pt.name == "PropertyTemplate" ? pt.find("Properties70") : nullptr;
-            if (!p70)
-                continue;
-            mTemplates[str(&t)][str(&pt)] = p70;
-            std::vector<PropertyModel>& models = mTemplateModels[p70];
-            if (!models.empty())
-                continue;
-            for (const FbxRecord& p : p70->children) {
-                if (!isProperty(p))
-                    continue;
-                models.push_back({&p, newProperty(manager, p), FbxPropertyNameHash(text(p, 0))});
-                assignValues(&models.back().data, p);
-            }
-        }
+        for (const FbxRecord& pt : t.children)
+            if (pt.name == "PropertyTemplate")
+                if (const FbxRecord* p70 = pt.find("Properties70"))
+                    mTemplates[str(&t)][str(&pt)] = p70;
     }
 }
 
@@ -84,7 +72,18 @@ const FbxRecord* SceneBuilder::templateFor(const std::string& family, const char
     if (it == mTemplates.end() || it->second.empty())
         return nullptr;
     auto e = it->second.find(cls);
-    return e != it->second.end() ? e->second : it->second.begin()->second;
+    const FbxRecord* p70 = e != it->second.end() ? e->second : it->second.begin()->second;
+    std::vector<PropertyModel>& models = mTemplateModels[p70];
+    if (models.empty()) {
+        FbxManager& manager = *mScene->GetFbxManager();
+        for (const FbxRecord& p : p70->children) {
+            if (!isProperty(p))
+                continue;
+            models.push_back({&p, newProperty(manager, p), FbxPropertyNameHash(text(p, 0))});
+            assignValues(&models.back().data, p);
+        }
+    }
+    return p70;
 }
 
 void SceneBuilder::applyProperty(FbxObject* obj, const FbxRecord& p) {

@@ -1,11 +1,15 @@
 #include "fbx/FbxRecord.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <memory>
+#include <type_traits>
 
 namespace fbx {
 
@@ -44,12 +48,25 @@ template <class T> T rd(const char* p) {
     return v;
 }
 
+// Records and values gathered per nesting depth before they are moved into their parent, so that
+// every record's lists are allocated once at their final size.
+struct Scratch {
+    std::vector<std::vector<FbxRecord>> records = std::vector<std::vector<FbxRecord>>(kMaxDepth + 2);
+    std::vector<std::vector<FbxValue>> values = std::vector<std::vector<FbxValue>>(kMaxDepth + 2);
+};
+
+template <class T> void moveInto(std::vector<T>& from, std::vector<T>& to) {
+    to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+    from.clear();
+}
+
 // ------------------------------------------------------------------ binary
 
 struct BinaryParser {
     const char* base;
     size_t size;
     bool wide;
+    Scratch scratch;
 
     size_t headerLen() const { return wide ? 25 : 13; }
 
@@ -59,9 +76,12 @@ struct BinaryParser {
         return v;
     }
 
-    void need(size_t pos, uint64_t n, size_t limit, const char* what) {
+    static void need(size_t pos, uint64_t n, size_t limit, const char* what) {
         if (pos > limit || n > limit - pos)
-            fail(std::string("truncated ") + what + " at byte " + std::to_string(pos));
+            truncated(what, pos);
+    }
+    [[noreturn]] static void truncated(const char* what, size_t pos) {
+        fail(std::string("truncated ") + what + " at byte " + std::to_string(pos));
     }
 
     // Reads one record at pos (bounded by limit). Returns false on a NULL record.
@@ -94,6 +114,8 @@ struct BinaryParser {
         if (pos != propEnd)
             fail("record '" + std::string(out.name) + "' has a property list of the wrong length");
         const size_t sentinel = headerLen();
+        std::vector<FbxRecord>& children = scratch.records[static_cast<size_t>(depth)];
+        children.clear();
         while (pos < endOffset) {
             if (endOffset - pos >= sentinel) {
                 bool zero = true;
@@ -104,11 +126,13 @@ struct BinaryParser {
                     break;
                 }
             }
-            FbxRecord child;
-            if (!record(pos, endOffset, child, depth + 1))
+            children.emplace_back();
+            if (!record(pos, endOffset, children.back(), depth + 1)) {
+                children.pop_back();
                 break;
-            out.children.push_back(std::move(child));
+            }
         }
+        moveInto(children, out.children);
         if (pos != endOffset)
             fail("record '" + std::string(out.name) + "' does not end where its header says");
         return true;
@@ -206,6 +230,7 @@ struct AsciiParser {
     const char* p;
     const char* end;
     int line = 1;
+    Scratch scratch;
 
     [[noreturn]] void error(const std::string& what) { fail(what + " on line " + std::to_string(line)); }
 
@@ -249,28 +274,32 @@ struct AsciiParser {
     void records(std::vector<FbxRecord>& out, bool nested, int depth) {
         if (depth > kMaxDepth)
             error("records nested too deeply");
+        std::vector<FbxRecord>& found = scratch.records[static_cast<size_t>(depth)];
+        found.clear();
         for (;;) {
             skip();
             if (p >= end) {
                 if (nested)
                     error("missing '}' at end of file");
-                return;
+                break;
             }
             if (*p == '}') {
                 if (!nested)
                     error("unexpected '}'");
                 ++p;
-                return;
+                break;
             }
-            FbxRecord r;
+            FbxRecord& r = found.emplace_back();
             if (!atRecordName(r.name))
                 error("expected a record name");
-            recordBody(r, depth);
-            out.push_back(std::move(r));
+            std::vector<FbxValue>& values = scratch.values[static_cast<size_t>(depth)];
+            recordBody(r, values, depth);
+            moveInto(values, r.values);
         }
+        moveInto(found, out);
     }
 
-    void recordBody(FbxRecord& r, int depth) {
+    void recordBody(FbxRecord& r, std::vector<FbxValue>& values, int depth) {
         bool expectValue = true;
         for (;;) {
             skip();
@@ -287,7 +316,7 @@ struct AsciiParser {
                 if (expectValue) { // an empty leading value, as in `Content: , "..."`
                     FbxValue v;
                     v.type = 'S';
-                    r.values.push_back(v);
+                    values.push_back(v);
                 }
                 expectValue = true;
                 continue;
@@ -362,7 +391,7 @@ struct AsciiParser {
             } else {
                 error(std::string("unexpected character '") + c + "'");
             }
-            r.values.push_back(v);
+            values.push_back(v);
             expectValue = false;
         }
     }
@@ -480,8 +509,37 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
 
 template <class Src, class T> void convertInto(const char* bytes, size_t count, std::vector<T>& out) {
     out.resize(count);
-    for (size_t k = 0; k < count; ++k)
-        out[k] = castTo<T>(rd<Src>(bytes + k * sizeof(Src)));
+    if constexpr (std::is_same_v<Src, T>) {
+        if (count != 0)
+            std::memcpy(out.data(), bytes, count * sizeof(T));
+    } else {
+        for (size_t k = 0; k < count; ++k)
+            out[k] = castTo<T>(rd<Src>(bytes + k * sizeof(Src)));
+    }
+}
+
+// Inflates a zlib stream that must give exactly outSize bytes (its checksum is checked).
+bool inflateExactly(const char* in, size_t inSize, char* out, size_t outSize) {
+    struct Free {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(libdeflate_alloc_decompressor());
+    return decompressor && libdeflate_zlib_decompress(decompressor.get(), in, inSize, out, outSize,
+                                                      nullptr) == LIBDEFLATE_SUCCESS;
+}
+
+// The binary array type code whose elements are Ts as they are (0: none).
+template <class T> constexpr char storedAs() {
+    if constexpr (std::is_same_v<T, double>)
+        return 'd';
+    else if constexpr (std::is_same_v<T, float>)
+        return 'f';
+    else if constexpr (std::is_same_v<T, int64_t>)
+        return 'l';
+    else if constexpr (std::is_same_v<T, int32_t>)
+        return 'i';
+    else
+        return 0;
 }
 
 template <class T> void readArrayT(const FbxValue& v, std::vector<T>& out) {
@@ -496,12 +554,17 @@ template <class T> void readArrayT(const FbxValue& v, std::vector<T>& out) {
     std::vector<char> inflated;
     size_t n = size_t(v.count) * es;
     if (v.encoding == 1) {
-        inflated.resize(n);
-        uLongf outLen = static_cast<uLongf>(n);
-        int rc = uncompress(reinterpret_cast<Bytef*>(inflated.data()), &outLen,
-                            reinterpret_cast<const Bytef*>(v.data), v.size);
-        if (rc != Z_OK || outLen != n)
+        // Elements stored as they are kept inflate straight into place.
+        const bool inPlace = sizeof(T) == es && v.type == storedAs<T>();
+        if (inPlace)
+            out.resize(v.count);
+        else
+            inflated.resize(n);
+        char* into = inPlace ? reinterpret_cast<char*>(out.data()) : inflated.data();
+        if (!inflateExactly(v.data, v.size, into, n))
             fail("compressed array does not inflate to its declared size");
+        if (inPlace)
+            return;
         bytes = inflated.data();
     }
     switch (v.type) {
@@ -593,7 +656,7 @@ void FbxParse(FbxDocumentTree& tree) {
             fail("truncated binary header");
         tree.version = static_cast<int>(rd<uint32_t>(data + 23));
         checkVersion(tree.version);
-        BinaryParser bp{data, size, tree.version >= 7500};
+        BinaryParser bp{data, size, tree.version >= 7500, {}};
         size_t pos = kHeaderSize;
         for (;;) {
             if (pos >= size)
@@ -611,7 +674,7 @@ void FbxParse(FbxDocumentTree& tree) {
         fail("not an FBX file (the file is empty)");
     if (std::memchr(data, 0, size) != nullptr)
         fail("not an FBX file (neither the binary signature nor text)");
-    AsciiParser ap{data, data + size};
+    AsciiParser ap{data, data + size, 1, {}};
     ap.records(tree.root.children, false, 0);
     const FbxRecord* header = tree.root.find("FBXHeaderExtension");
     const FbxRecord* ver = header ? header->find("FBXVersion") : nullptr;

@@ -63,6 +63,7 @@ class SceneBuilder {
     }
 
     void readDefinitions(const FbxRecord* defs);
+    // The template of a family and class; its property models are made on first use.
     const FbxRecord* templateFor(const std::string& family, const char* cls);
     static void applyProperty(FbxObject* obj, const FbxRecord& p);
     static bool mentions(const FbxRecord* p70, std::string_view property);

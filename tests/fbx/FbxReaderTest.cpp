@@ -361,6 +361,65 @@ TEST_F(FbxReader, ImpossibleSizesAreRejectedWithoutAllocating) {
     EXPECT_NE(err.find("impossible size"), std::string::npos) << err;
 }
 
+TEST_F(FbxReader, CompressedArraysMustInflateToExactlyTheirCountAndChecksum) {
+    std::vector<double> points(96);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = 0.25 * static_cast<double>(i % 7);
+    FbxBinaryWriter w(7400);
+    w.begin("Objects");
+    w.begin("Geometry");
+    w.i64(1);
+    w.str(std::string("G\0\1Geometry", 10));
+    w.str("Mesh");
+    w.begin("Vertices");
+    w.arr(points); // compressed
+    w.end();
+    w.end();
+    w.end();
+    const std::vector<char> good = w.finish();
+    const char name[] = "Vertices";
+    const size_t countAt =
+        static_cast<size_t>(std::search(good.begin(), good.end(), name, name + 8) - good.begin()) + 9;
+    ASSERT_LT(countAt, good.size());
+    uint32_t encoding = 0, length = 0;
+    std::memcpy(&encoding, &good[countAt + 4], 4);
+    std::memcpy(&length, &good[countAt + 8], 4);
+    ASSERT_EQ(encoding, 1u);
+    const size_t payload = countAt + 12;
+
+    FbxScene* s = nullptr;
+    ASSERT_EQ(importError(good, manager, &s), "");
+    FbxMesh* mesh = s->GetSrcObject<FbxMesh>();
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->GetControlPointsCount(), 32);
+    EXPECT_EQ(mesh->GetControlPoints()[31][2], points[95]);
+
+    auto withCount = [&](uint32_t count) {
+        std::vector<char> b = good;
+        std::memcpy(&b[countAt], &count, 4);
+        return b;
+    };
+    auto flipped = [&](size_t at) {
+        std::vector<char> b = good;
+        b[at] = static_cast<char>(b[at] ^ 0x5a);
+        return b;
+    };
+    struct {
+        const char* what;
+        std::vector<char> bytes;
+    } cases[] = {
+        {"one element more than the data", withCount(97)},
+        {"one element less than the data", withCount(95)},
+        {"checksum", flipped(payload + length - 1)},
+        {"deflate data", flipped(payload + length / 2)},
+    };
+    for (auto& c : cases) {
+        const std::string err = importError(c.bytes, manager);
+        EXPECT_NE(err.find("compressed array does not inflate to its declared size"), std::string::npos)
+            << c.what << ": " << err;
+    }
+}
+
 TEST_F(FbxReader, SparseShapesCannotAskForUnboundedMemory) {
     // A compressed base mesh of 50,000 points and 40 one-point targets: a small file whose targets
     // would expand to two million points.

@@ -63,6 +63,67 @@ void expectLinearNear(const FbxAMatrix& a, const FbxAMatrix& b, const std::strin
             EXPECT_NEAR(a.Get(r, c), b.Get(r, c), 1e-9) << what << " (" << r << ", " << c << ")";
 }
 
+// ------------------------------------------------------------------ properties
+
+TEST_F(FbxToolFiles, TemplatePropertiesAreEachObjectsOwn) {
+    // Two nodes take the template's values, one made by the node class and two it does not know;
+    // writing them on one node leaves the other as the template had them.
+    const std::string templ = "ObjectType: \"Model\" {\n PropertyTemplate: \"FbxNode\" {\n Properties70:  {\n"
+                              "  P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",1,2,3\n"
+                              "  P: \"Custom\", \"double\", \"Number\", \"AU\",3\n"
+                              "  P: \"Note\", \"KString\", \"\", \"\", \"from the template\"\n }\n }\n}";
+    const std::string nodes = "Model: 1, \"Model::A\", \"Null\" {\n}\nModel: 2, \"Model::B\", \"Null\" {\n}";
+    FbxScene* s = text(7500, templ, nodes, "C: \"OO\",1,0\nC: \"OO\",2,0");
+    ASSERT_TRUE(s);
+    FbxNode* a = named(s, "A");
+    FbxNode* b = named(s, "B");
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(a->GetPropertyCount(), b->GetPropertyCount());
+    for (int i = 0; i < a->GetPropertyCount(); ++i) {
+        EXPECT_STREQ(a->GetPropertyAt(i).GetName(), b->GetPropertyAt(i).GetName());
+        EXPECT_EQ(a->GetPropertyAt(i).GetFbxObject(), a);
+        EXPECT_EQ(b->GetPropertyAt(i).GetFbxObject(), b);
+    }
+    FbxProperty custom = a->FindProperty("Custom");
+    ASSERT_TRUE(custom.IsValid());
+    EXPECT_STREQ(custom.GetPropertyDataTypeName(), "double");
+    EXPECT_EQ(custom.data()->label, "Number");
+    EXPECT_EQ(custom.data()->flags, "AU");
+    custom.Set<double>(7);
+    a->FindProperty("Note").Set<FbxString>(FbxString("written on A"));
+    a->LclTranslation.Set(FbxDouble3(4, 5, 6));
+
+    EXPECT_EQ(a->FindProperty("Custom").Get<double>(), 7.0);
+    EXPECT_EQ(b->FindProperty("Custom").Get<double>(), 3.0);
+    EXPECT_STREQ(b->FindProperty("Note").Get<FbxString>().Buffer(), "from the template");
+    EXPECT_EQ(b->LclTranslation.Get(), FbxDouble3(1, 2, 3));
+}
+
+TEST_F(FbxToolFiles, PropertiesStayFoundInOrderAsAnObjectGrows) {
+    FbxNode* node = FbxNode::Create(manager, "n");
+    const int before = node->GetPropertyCount();
+    for (int i = 0; i < 300; ++i) {
+        std::string name = "p" + std::to_string(i); // the object keeps its own copy of the texts
+        ASSERT_TRUE(node->CreateProperty(name.c_str(), "double", "", "U").Set<double>(i));
+        name.assign(name.size(), '?');
+    }
+    ASSERT_EQ(node->GetPropertyCount(), before + 300);
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "p" + std::to_string(i);
+        FbxProperty p = node->FindProperty(name.c_str());
+        ASSERT_TRUE(p.IsValid()) << name;
+        EXPECT_EQ(p.data(), node->GetPropertyAt(before + i).data());
+        EXPECT_EQ(p.Get<double>(), i);
+        EXPECT_EQ(node->CreateProperty(name.c_str(), "int").data(), p.data())
+            << "an existing name is returned";
+    }
+    EXPECT_EQ(node->GetPropertyCount(), before + 300);
+    EXPECT_STREQ(node->FindProperty("P17", false).GetName(), "p17");
+    EXPECT_FALSE(node->FindProperty("P17").IsValid());
+    EXPECT_FALSE(node->FindProperty("p300").IsValid());
+    EXPECT_TRUE(node->FindProperty("Lcl Translation").IsValid());
+}
+
 // ------------------------------------------------------------------ transforms
 
 TEST_F(FbxToolFiles, RotationOrderAndPreRotationCountOnlyWhileRotationActive) {
