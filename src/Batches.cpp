@@ -43,10 +43,11 @@ void loadObjectTextures(ObjectTextures& textures) {
 
 // The renderer's programs, in the order they are built.
 struct Programs {
-    GlslProgRef aoComposite, hbao, hbaoBlur, sao, saoBlur, saoCsz, bloomBlur, bloomComposite, bloomHighpass;
+    // The post rows before post::kFirstBuiltAfterDeferred, then the deferred and scene programs,
+    // then the remaining post rows.
+    std::array<GlslProgRef, post::Count> post;
     GlslProgRef debug, emissive, gbuffer, gbufferInstanced, lightVolume, lightShadow, shadowMapInstanced;
     std::array<GlslProgRef, kSceneShaderCount> scenes;
-    GlslProgRef dof, fog, fxaa, rayComposite, rayOcclude, rayScatter;
     // The G-buffer program with outward normals, for the spinning cube and the characters (whose
     // meshes are read at the kit's attribute locations 0, 1 and 2).
     GlslProgRef cube;
@@ -84,15 +85,14 @@ Programs buildPrograms(BrightloomEngineApp& app, const ShaderTexts& texts, size_
     };
 
     Programs p;
-    p.aoComposite = compileProgram(fullScreen(kAoComposite));
-    p.hbao = compileProgram(fullScreen(kHbao));
-    p.hbaoBlur = compileProgram(fullScreen(kHbaoBlur));
-    p.sao = compileProgram(format(kPassThroughVert, texts[kSao]));
-    p.saoBlur = compileProgram(fullScreen(kSaoBlur));
-    p.saoCsz = compileProgram(fullScreen(kSaoCsz));
-    p.bloomBlur = compileProgram(fullScreen(kBloomBlur));
-    p.bloomComposite = compileProgram(fullScreen(kBloomComposite));
-    p.bloomHighpass = compileProgram(fullScreen(kBloomHighpass));
+    auto buildPost = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const PostProgram& row = kPostPrograms[i];
+            p.post[i] = compileProgram(row.texCoord ? fullScreen(row.fragment)
+                                                    : format(kPassThroughVert, texts[row.fragment]));
+        }
+    };
+    buildPost(0, post::kFirstBuiltAfterDeferred);
     p.debug = compileProgram(fullScreen(kDebug).define("NUM_MATERIALS", numMaterials));
     p.emissive = compileProgram(fullScreen(kEmissive).define("NUM_MATERIALS", numMaterials));
     p.gbuffer = compileProgram(format(kGBufferVert, texts[kGBufferFrag]).define("INVERT_NORMAL"));
@@ -106,12 +106,7 @@ Programs buildPrograms(BrightloomEngineApp& app, const ShaderTexts& texts, size_
         compileProgram(format(kPassThroughVert, texts[kShadowMapFrag]).define("INSTANCED_MODEL"));
     for (size_t i = 0; i < kSceneShaderCount; ++i)
         p.scenes[i] = compileProgram(format(kPassThroughVert, texts.scenes[i]).define("TEX_COORD"));
-    p.dof = compileProgram(fullScreen(kDof));
-    p.fog = compileProgram(fullScreen(kFog));
-    p.fxaa = compileProgram(fullScreen(kFxaa));
-    p.rayComposite = compileProgram(fullScreen(kRayComposite));
-    p.rayOcclude = compileProgram(fullScreen(kRayOcclude));
-    p.rayScatter = compileProgram(fullScreen(kRayScatter));
+    buildPost(post::kFirstBuiltAfterDeferred, post::Count);
     p.cube = compileProgram(format(kGBufferVert, texts[kGBufferFrag]));
     p.stockColor = kit::gl::getStockShader(kit::gl::ShaderDef().color());
     p.stockTexture = kit::gl::getStockShader(kit::gl::ShaderDef().texture(GL_TEXTURE_2D));
@@ -156,24 +151,11 @@ void createPassBatches(BrightloomEngineApp& app, const Meshes& m, const Programs
     app.mColorRectBatch = batch(m.rect, p.stockColor);
     app.mTextureRectBatch = batch(m.rect, p.stockTexture);
     app.mColorSphereBatch = batch(m.colorSphere, p.stockColor);
-    app.mBloomHighpassBatch = batch(m.rect, p.bloomHighpass);
-    app.mBloomBlurBatch = batch(m.rect, p.bloomBlur);
-    app.mBloomCompositeBatch = batch(m.rect, p.bloomComposite);
-    app.mRayOccludeBatch = batch(m.rect, p.rayOcclude);
-    app.mRayScatterBatch = batch(m.rect, p.rayScatter);
-    app.mRayCompositeBatch = batch(m.rect, p.rayComposite);
-    app.mSaoCszBatch = batch(m.rect, p.saoCsz);
-    app.mHbaoBatch = batch(m.rect, p.hbao);
-    app.mHbaoBlurBatch = batch(m.rect, p.hbaoBlur);
-    app.mSaoBatch = batch(m.rect, p.sao);
-    app.mSaoBlurBatch = batch(m.rect, p.saoBlur);
-    app.mAoCompositeBatch = batch(m.rect, p.aoComposite);
-    app.mFogBatch = batch(m.rect, p.fog);
-    app.mDofBatch = batch(m.rect, p.dof);
+    for (size_t i = 0; i < post::Count; ++i)
+        app.mPostBatches[i] = batch(m.rect, p.post[i]);
     for (size_t i = 0; i < kSceneShaderCount; ++i)
         app.mSceneShaders[i] = batch(m.rect, p.scenes[i]);
     app.mDebugBatch = batch(m.rect, p.debug);
-    app.mFxaaBatch = batch(m.rect, p.fxaa);
 }
 
 // The cube field and the extra field draw one sphere per record of their instance buffers.

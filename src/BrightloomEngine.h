@@ -20,6 +20,7 @@
 #include "kit/params/Params.h"
 #include "resources/ResourceIds.h"
 #include "src/GpuRecords.h"
+#include "src/PostPrograms.h"
 #include "src/timeline/Keyframe.h"
 #include "src/timeline/TimelineFile.h"
 
@@ -189,10 +190,9 @@ class BrightloomEngineApp : public kit::app::AppBase {
     kit::gl::BatchRef mFieldBatch, mExtraFieldBatch, mExtraFieldShadowBatch, mZeroSphereBatch;
     kit::gl::BatchRef mLightVolumeBatch, mLightShadowBatch, mEmissiveBatch;
     kit::gl::BatchRef mColorRectBatch, mTextureRectBatch, mColorSphereBatch;
-    kit::gl::BatchRef mBloomHighpassBatch, mBloomBlurBatch, mBloomCompositeBatch;
-    kit::gl::BatchRef mRayOccludeBatch, mRayScatterBatch, mRayCompositeBatch;
-    kit::gl::BatchRef mSaoCszBatch, mHbaoBatch, mHbaoBlurBatch, mSaoBatch, mSaoBlurBatch, mAoCompositeBatch;
-    kit::gl::BatchRef mFogBatch, mDofBatch, mDebugBatch, mFxaaBatch;
+    // The full-screen post programs, by their slot in kPostPrograms.
+    std::array<kit::gl::BatchRef, post::Count> mPostBatches;
+    kit::gl::BatchRef mDebugBatch;
     std::array<kit::gl::BatchRef, kSceneShaderCount> mSceneShaders;
     // G-buffer program of the spinning cube (no inverted normals), and the program the passes
     // bind for a character's meshes (attributes at locations 0, 1, 2).

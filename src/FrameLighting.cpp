@@ -77,24 +77,24 @@ void BrightloomEngineApp::drawEmissiveAndBloom() {
     kit::gl::drawBuffer(GL_COLOR_ATTACHMENT2);
     {
         SamplerBind lit(SourceSamplers::source, mAccumTextures[0]);
-        pass.draw(mBloomHighpassBatch);
+        pass.draw(mPostBatches[post::BloomHighpass]);
     }
     {
         kit::gl::ScopedBlendAdditive blend;
         SamplerBind trails(StockTextureSamplers::image, mBloomTextures[0]);
         pass.draw(mTextureRectBatch);
     }
-    if (mBloomBlurBatch) {
+    if (const auto& blur = mPostBatches[post::BloomBlur]) {
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
-        mBloomBlurBatch->getGlslProg()->uniform("uAxis", glm::vec2(1.0f, 0.0f));
+        blur->getGlslProg()->uniform("uAxis", glm::vec2(1.0f, 0.0f));
         {
             SamplerBind source(SourceSamplers::source, mBloomTextures[2]);
-            pass.draw(mBloomBlurBatch);
+            pass.draw(blur);
         }
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT2);
-        mBloomBlurBatch->getGlslProg()->uniform("uAxis", glm::vec2(0.0f, 1.0f));
+        blur->getGlslProg()->uniform("uAxis", glm::vec2(0.0f, 1.0f));
         SamplerBind source(SourceSamplers::source, mBloomTextures[1]);
-        pass.draw(mBloomBlurBatch);
+        pass.draw(blur);
     }
 }
 
@@ -139,16 +139,16 @@ void BrightloomEngineApp::drawLightShafts() {
     {
         SamplerBind sceneDepth(RayOccludeSamplers::depth, mFboGBuffer->getDepthTexture());
         SamplerBind lightDepth(RayOccludeSamplers::lightDepth, mFboRaysDepth->getDepthTexture());
-        pass.draw(mRayOccludeBatch);
+        pass.draw(mPostBatches[post::RayOcclude]);
     }
     kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
     glm::vec4 c = mCamera.getProjectionMatrix() * mCamera.getViewMatrix() * glm::vec4(light.position, 1.0f);
     c /= c.w;
-    if (mRayScatterBatch)
-        mRayScatterBatch->getGlslProg()->uniform("uLightPosition",
-                                                 glm::vec2(c.x, c.y) * 0.5f + glm::vec2(0.5f));
+    const auto& scatter = mPostBatches[post::RayScatter];
+    if (scatter)
+        scatter->getGlslProg()->uniform("uLightPosition", glm::vec2(c.x, c.y) * 0.5f + glm::vec2(0.5f));
     SamplerBind image(SourceSamplers::source, mRaysTextures[0]);
-    pass.draw(mRayScatterBatch);
+    pass.draw(scatter);
 }
 
 void BrightloomEngineApp::drawAmbientOcclusion() {
@@ -158,9 +158,9 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
         kit::gl::clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), false);
         kit::gl::enableDepthRead();
         SamplerBind depth(SaoCszSamplers::depth, mFboGBuffer->getDepthTexture());
-        if (mSaoCszBatch)
-            mSaoCszBatch->getGlslProg()->uniform("uNear", mNear);
-        pass.draw(mSaoCszBatch);
+        if (mPostBatches[post::SaoCsz])
+            mPostBatches[post::SaoCsz]->getGlslProg()->uniform("uNear", mNear);
+        pass.draw(mPostBatches[post::SaoCsz]);
         kit::gl::disableDepthRead();
     }
 
@@ -174,56 +174,58 @@ void BrightloomEngineApp::drawAmbientOcclusion() {
     kit::gl::ScopedBlend blend(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     if (aoMode() == AoMode::Hbao) {
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
-        if (mHbaoBatch) {
-            mHbaoBatch->getGlslProg()->uniform("uProjMatrixInverse", mProjMatrixInverse);
-            mHbaoBatch->getGlslProg()->uniform("uProjectionParams", mProjectionParams);
+        const auto& hbao = mPostBatches[post::Hbao];
+        if (hbao) {
+            hbao->getGlslProg()->uniform("uProjMatrixInverse", mProjMatrixInverse);
+            hbao->getGlslProg()->uniform("uProjectionParams", mProjectionParams);
         }
         {
             SamplerBind depth(HbaoSamplers::depth, mFboGBuffer->getDepthTexture());
             SamplerBind normal(HbaoSamplers::normal, mGBufferTextures[2]);
-            pass.draw(mHbaoBatch);
+            pass.draw(hbao);
         }
-        if (mPassAoBlur && mHbaoBlurBatch) {
-            const auto& program = mHbaoBlurBatch->getGlslProg();
+        if (mPassAoBlur && mPostBatches[post::HbaoBlur]) {
+            const auto& program = mPostBatches[post::HbaoBlur]->getGlslProg();
             program->uniform("uNear", mNear);
             kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
             program->uniform("uAxis", glm::vec2(1.0f, 0.0f));
             {
                 SamplerBind source(SourceSamplers::source, mAoTextures[0]);
-                pass.draw(mHbaoBlurBatch);
+                pass.draw(mPostBatches[post::HbaoBlur]);
             }
             kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
             program->uniform("uAxis", glm::vec2(0.0f, 1.0f));
             SamplerBind source(SourceSamplers::source, mAoTextures[1]);
-            pass.draw(mHbaoBlurBatch);
+            pass.draw(mPostBatches[post::HbaoBlur]);
         }
     } else if (aoMode() == AoMode::Sao && mFboCsz) {
         kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
         const glm::mat4 p = mCamera.getProjectionMatrix();
         const float w = float(mFboAccum->getWidth());
         const float h = float(mFboAccum->getHeight());
-        if (mSaoBatch) {
-            mSaoBatch->getGlslProg()->uniform("uProj", glm::vec4(-2.0f / (w * p[0][0]), -2.0f / (h * p[1][1]),
-                                                                 (1.0f - p[0][2]) / p[0][0],
-                                                                 (1.0f + p[1][2]) / p[1][1]));
-            mSaoBatch->getGlslProg()->uniform("uProjScale", h);
+        const auto& sao = mPostBatches[post::Sao];
+        if (sao) {
+            sao->getGlslProg()->uniform("uProj",
+                                        glm::vec4(-2.0f / (w * p[0][0]), -2.0f / (h * p[1][1]),
+                                                  (1.0f - p[0][2]) / p[0][0], (1.0f + p[1][2]) / p[1][1]));
+            sao->getGlslProg()->uniform("uProjScale", h);
         }
         {
             SamplerBind depth(SaoSamplers::cameraSpaceZ, mFboCsz->getColorTexture());
-            pass.draw(mSaoBatch);
+            pass.draw(sao);
         }
-        if (mPassAoBlur && mSaoBlurBatch) {
-            const auto& program = mSaoBlurBatch->getGlslProg();
+        if (mPassAoBlur && mPostBatches[post::SaoBlur]) {
+            const auto& program = mPostBatches[post::SaoBlur]->getGlslProg();
             kit::gl::drawBuffer(GL_COLOR_ATTACHMENT1);
             program->uniform("uAxis", glm::ivec2(1, 0));
             {
                 SamplerBind source(SourceSamplers::source, mAoTextures[0]);
-                pass.draw(mSaoBlurBatch);
+                pass.draw(mPostBatches[post::SaoBlur]);
             }
             kit::gl::drawBuffer(GL_COLOR_ATTACHMENT0);
             program->uniform("uAxis", glm::ivec2(0, 1));
             SamplerBind source(SourceSamplers::source, mAoTextures[1]);
-            pass.draw(mSaoBlurBatch);
+            pass.draw(mPostBatches[post::SaoBlur]);
         }
     }
     kit::gl::disableDepthRead();

@@ -200,7 +200,7 @@ AccumImage PostSteps::ambientOcclusion(AccumImage lit) {
         if (app.aoMode() != AoMode::None) {
             SamplerBind image(AoCompositeSamplers::image, source);
             SamplerBind ao(AoCompositeSamplers::ao, app.mAoTextures[0]);
-            pass.draw(app.mAoCompositeBatch);
+            pass.draw(app.mPostBatches[post::AoComposite]);
         } else {
             SamplerBind image(StockTextureSamplers::image, source);
             pass.draw(app.mTextureRectBatch);
@@ -212,20 +212,21 @@ AccumImage PostSteps::fog(AccumImage source) {
     return step(source, [&](const kit::gl::Texture2dRef& colour) {
         SamplerBind depth(FogSamplers::depth, app.mFboGBuffer->getDepthTexture());
         SamplerBind image(FogSamplers::colour, colour);
-        pass.draw(app.mFogBatch);
+        pass.draw(app.mPostBatches[post::Fog]);
     });
 }
 
 AccumImage PostSteps::depthOfField(AccumImage source) {
     return step(source, [&](const kit::gl::Texture2dRef& colour) {
-        if (app.mDofBatch) {
-            const auto& program = app.mDofBatch->getGlslProg();
+        const auto& dof = app.mPostBatches[post::Dof];
+        if (dof) {
+            const auto& program = dof->getGlslProg();
             program->uniform("uFocalDepth", glm::length(app.mCamera.getEyePoint()));
             program->uniform("uNear", app.mNear);
         }
         SamplerBind depth(DofSamplers::depth, app.mFboGBuffer->getDepthTexture());
         SamplerBind image(DofSamplers::colour, colour);
-        pass.draw(app.mDofBatch);
+        pass.draw(dof);
     });
 }
 
@@ -267,7 +268,7 @@ AccumImage PostSteps::lightShafts(AccumImage source) {
     return step(source, [&](const kit::gl::Texture2dRef& colour) {
         SamplerBind image(RayCompositeSamplers::colour, colour);
         SamplerBind rays(RayCompositeSamplers::ray, app.mRaysTextures[1]);
-        pass.draw(app.mRayCompositeBatch);
+        pass.draw(app.mPostBatches[post::RayComposite]);
     });
 }
 
@@ -276,10 +277,10 @@ AccumImage PostSteps::bloom(AccumImage source) {
         SamplerBind image(BloomCompositeSamplers::colour, colour);
         SamplerBind bloom(BloomCompositeSamplers::bloom,
                           app.mPassBloom ? app.mBloomTextures[2] : app.mBloomTextures[0]);
-        if (app.mBloomCompositeBatch)
-            app.mBloomCompositeBatch->getGlslProg()->uniform("kAttenuation",
-                                                             app.mCurrentKeyframe.bloomAttenuation);
-        pass.draw(app.mBloomCompositeBatch);
+        const auto& composite = app.mPostBatches[post::BloomComposite];
+        if (composite)
+            composite->getGlslProg()->uniform("kAttenuation", app.mCurrentKeyframe.bloomAttenuation);
+        pass.draw(composite);
     });
 }
 
@@ -316,7 +317,7 @@ void drawOutput(BrightloomEngineApp& app) {
     kit::gl::scale(glm::vec3(float(windowPixels.x), float(windowPixels.y), 1.0f));
     kit::gl::disableDepthRead();
     kit::gl::disableDepthWrite();
-    const auto& batch = app.mPassFxaa ? app.mFxaaBatch : app.mTextureRectBatch;
+    const auto& batch = app.mPassFxaa ? app.mPostBatches[post::Fxaa] : app.mTextureRectBatch;
     if (batch)
         batch->draw();
 }

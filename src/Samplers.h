@@ -1,7 +1,7 @@
 #pragma once
 // The texture units of the renderer's programs: one table per program, from sampler name to unit.
 // setUniforms sets each program's samplers from its `table`; a pass binds a texture to a sampler
-// with SamplerBind. A unit is written here and nowhere else.
+// with SamplerBind. A unit is written here and nowhere else; so are the uniform-block bindings.
 #include <array>
 #include <optional>
 
@@ -16,11 +16,19 @@ struct Sampler {
     GLuint unit;
 };
 
+// A program's sampler table, whatever its length.
+struct SamplerTable {
+    template <size_t N>
+    constexpr SamplerTable(const std::array<Sampler, N>& table)
+        : begin(table.data()), end(table.data() + N) {}
+    const Sampler* begin;
+    const Sampler* end;
+};
+
 // Sets the program's sampler uniforms to their units, in the table's order.
-template <size_t N>
-void setSamplerUnits(const kit::gl::GlslProg& program, const std::array<Sampler, N>& table) {
-    for (const Sampler& sampler : table)
-        program.uniform(sampler.name, int(sampler.unit));
+inline void setSamplerUnits(const kit::gl::GlslProg& program, SamplerTable table) {
+    for (const Sampler* sampler = table.begin; sampler != table.end; ++sampler)
+        program.uniform(sampler->name, int(sampler->unit));
 }
 
 inline void setSamplerUnit(const kit::gl::GlslProg& program, const Sampler& sampler) {
@@ -50,6 +58,15 @@ class OptionalSamplerBind {
 
   private:
     std::optional<kit::gl::ScopedTextureBind> mBind;
+};
+
+// The uniform blocks the light and material records are bound to.
+struct UniformBlock {
+    const char* name;
+    GLuint binding;
+};
+struct UniformBlocks {
+    static constexpr UniformBlock lights{"Lights", 0}, materials{"Materials", 1};
 };
 
 // The G-buffer programs (room, models, cube field, characters): the object's texture.

@@ -7,6 +7,7 @@
 #include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
+#include "src/Samplers.h"
 #include "src/character/ModelScene.h"
 
 namespace bl {
@@ -52,8 +53,8 @@ BrightloomEngineApp::BrightloomEngineApp() {
     mLightsUbo = kit::gl::Ubo::create(mLights.size() * sizeof(Light), mLights.data(), GL_DYNAMIC_DRAW);
     mMaterialsUbo =
         kit::gl::Ubo::create(mMaterials.size() * sizeof(Material), mMaterials.data(), GL_DYNAMIC_DRAW);
-    mLightsUbo->bindBufferBase(0);
-    mMaterialsUbo->bindBufferBase(1);
+    mLightsUbo->bindBufferBase(UniformBlocks::lights.binding);
+    mMaterialsUbo->bindBufferBase(UniformBlocks::materials.binding);
 
     createBatches();
     initContent();

@@ -9,7 +9,7 @@ glm::vec2 pixelSize(const glm::vec2& size) {
     return glm::vec2(1.0f / size.x, 1.0f / size.y);
 }
 
-template <size_t N> void samplers(const kit::gl::BatchRef& batch, const std::array<Sampler, N>& table) {
+void samplers(const kit::gl::BatchRef& batch, SamplerTable table) {
     if (batch)
         setSamplerUnits(*batch->getGlslProg(), table);
 }
@@ -20,21 +20,8 @@ void setProgramSamplers(const BrightloomEngineApp& app, float globalTime, const 
     samplers(app.mEmissiveBatch, EmissiveSamplers::table);
     samplers(app.mLightVolumeBatch, LightVolumeSamplers::table);
     samplers(app.mLightShadowBatch, LightShadowSamplers::table);
-    samplers(app.mAoCompositeBatch, AoCompositeSamplers::table);
-    samplers(app.mHbaoBatch, HbaoSamplers::table);
-    samplers(app.mHbaoBlurBatch, SourceSamplers::table);
-    samplers(app.mSaoBatch, SaoSamplers::table);
-    samplers(app.mSaoBlurBatch, SourceSamplers::table);
-    samplers(app.mSaoCszBatch, SaoCszSamplers::table);
-    samplers(app.mBloomBlurBatch, SourceSamplers::table);
-    samplers(app.mBloomCompositeBatch, BloomCompositeSamplers::table);
-    samplers(app.mBloomHighpassBatch, SourceSamplers::table);
-    samplers(app.mDofBatch, DofSamplers::table);
-    samplers(app.mFogBatch, FogSamplers::table);
-    samplers(app.mFxaaBatch, SourceSamplers::table);
-    samplers(app.mRayCompositeBatch, RayCompositeSamplers::table);
-    samplers(app.mRayOccludeBatch, RayOccludeSamplers::table);
-    samplers(app.mRayScatterBatch, SourceSamplers::table);
+    for (const PostProgram& row : kPostPrograms)
+        samplers(app.mPostBatches[row.slot], row.samplers);
     for (const auto& sceneBatch : app.mSceneShaders) {
         if (!sceneBatch)
             continue;
@@ -56,14 +43,14 @@ void BrightloomEngineApp::setUniforms() {
     setProgramSamplers(*this, mGlobalTime, resolution);
 
     // Uniform blocks.
-    if (mDebugBatch)
-        mDebugBatch->getGlslProg()->uniformBlock("Materials", 1);
-    if (mEmissiveBatch)
-        mEmissiveBatch->getGlslProg()->uniformBlock("Materials", 1);
-    if (mLightVolumeBatch) {
-        mLightVolumeBatch->getGlslProg()->uniformBlock("Lights", 0);
-        mLightVolumeBatch->getGlslProg()->uniformBlock("Materials", 1);
-    }
+    auto block = [](const kit::gl::BatchRef& batch, const UniformBlock& block) {
+        if (batch)
+            batch->getGlslProg()->uniformBlock(block.name, block.binding);
+    };
+    block(mDebugBatch, UniformBlocks::materials);
+    block(mEmissiveBatch, UniformBlocks::materials);
+    block(mLightVolumeBatch, UniformBlocks::lights);
+    block(mLightVolumeBatch, UniformBlocks::materials);
 
     // Target sizes, falling back to the window while a target does not exist.
     const glm::vec2 g = mFboGBuffer ? glm::vec2(mFboGBuffer->getSize()) : windowPixels;
@@ -80,31 +67,31 @@ void BrightloomEngineApp::setUniforms() {
     window(mEmissiveBatch, mOffset, g);
     window(mLightVolumeBatch, mOffset, g);
     window(mLightShadowBatch, mOffset, g);
-    window(mAoCompositeBatch, mOffset, g);
-    window(mDofBatch, mOffset, g);
-    window(mFogBatch, mOffset, g);
-    window(mRayScatterBatch, mOffset * (r / g), r);
-    if (mDofBatch)
-        mDofBatch->getGlslProg()->uniform("uAspect", getWindowAspectRatio());
+    window(mPostBatches[post::AoComposite], mOffset, g);
+    window(mPostBatches[post::Dof], mOffset, g);
+    window(mPostBatches[post::Fog], mOffset, g);
+    window(mPostBatches[post::RayScatter], mOffset * (r / g), r);
+    if (const auto& dof = mPostBatches[post::Dof])
+        dof->getGlslProg()->uniform("uAspect", getWindowAspectRatio());
     auto resolutionOnly = [&](const kit::gl::BatchRef& batch) {
         if (batch)
             batch->getGlslProg()->uniform("iResolution", resolution);
     };
-    for (const auto* batch :
-         {&mHbaoBatch, &mHbaoBlurBatch, &mSaoBatch, &mSaoBlurBatch, &mSaoCszBatch, &mRayOccludeBatch})
-        resolutionOnly(*batch);
-    if (mBloomCompositeBatch) {
-        mBloomCompositeBatch->getGlslProg()->uniform("uPixel", pixelSize(a));
-        resolutionOnly(mBloomCompositeBatch);
+    for (post::Program slot :
+         {post::Hbao, post::HbaoBlur, post::Sao, post::SaoBlur, post::SaoCsz, post::RayOcclude})
+        resolutionOnly(mPostBatches[slot]);
+    if (const auto& bloomComposite = mPostBatches[post::BloomComposite]) {
+        bloomComposite->getGlslProg()->uniform("uPixel", pixelSize(a));
+        resolutionOnly(bloomComposite);
     }
-    if (mFxaaBatch) {
-        mFxaaBatch->getGlslProg()->uniform("uPixel", pixelSize(a));
-        mFxaaBatch->getGlslProg()->uniform("Fade", mCurrentKeyframe.globalFade);
-        resolutionOnly(mFxaaBatch);
+    if (const auto& fxaa = mPostBatches[post::Fxaa]) {
+        fxaa->getGlslProg()->uniform("uPixel", pixelSize(a));
+        fxaa->getGlslProg()->uniform("Fade", mCurrentKeyframe.globalFade);
+        resolutionOnly(fxaa);
     }
-    if (mRayCompositeBatch) {
-        mRayCompositeBatch->getGlslProg()->uniform("uPixel", pixelSize(r));
-        resolutionOnly(mRayCompositeBatch);
+    if (const auto& rayComposite = mPostBatches[post::RayComposite]) {
+        rayComposite->getGlslProg()->uniform("uPixel", pixelSize(r));
+        resolutionOnly(rayComposite);
     }
 }
 

@@ -103,7 +103,8 @@ TEST_F(Frame, TheLitRoomShowsWithoutTheSceneShaders) {
     // The AO view is the occlusion result in grey, through the final grade and fade.
     const auto visibility = kit::gl::readTexture(*app->mAoTextures[0]);
     const int aoW = app->mAoTextures[0]->getWidth(), aoH = app->mAoTextures[0]->getHeight();
-    const float fade = bltest::uniformFloats(*app->mFxaaBatch->getGlslProg(), "Fade", 1).at(0);
+    const float fade =
+        bltest::uniformFloats(*app->mPostBatches[bl::post::Fxaa]->getGlslProg(), "Fade", 1).at(0);
     const glm::vec3 grade(0.48f, 0.7f, 0.68f);
     double error = 0, lowest = 1;
     int count = 0;
@@ -214,7 +215,8 @@ TEST_F(PassSwitch, EachSwitchTakesAwayItsOwnEffect) {
         });
         return std::pair{up, down};
     };
-    const float fade = bltest::uniformFloats(*app->mFxaaBatch->getGlslProg(), "Fade", 1).at(0);
+    const float fade =
+        bltest::uniformFloats(*app->mPostBatches[bl::post::Fxaa]->getGlslProg(), "Fade", 1).at(0);
 
     struct Case {
         const char* name;

@@ -254,17 +254,17 @@ TEST(Programs, AFailedBuildIsLoggedAsksToQuitAndTheNextProgramStillBuilds) {
         EXPECT_NE(entry->text.find("error", head.size()), std::string::npos) << entry->text;
     }
 
-    EXPECT_FALSE(app.mBloomBlurBatch);
-    EXPECT_FALSE(app.mBloomHighpassBatch);
+    EXPECT_FALSE(app.mPostBatches[bl::post::BloomBlur]);
+    EXPECT_FALSE(app.mPostBatches[bl::post::BloomHighpass]);
     const std::pair<const char*, const kit::gl::BatchRef*> built[] = {
-        {"AO composite", &app.mAoCompositeBatch},
-        {"bloom composite", &app.mBloomCompositeBatch},
+        {"AO composite", &app.mPostBatches[bl::post::AoComposite]},
+        {"bloom composite", &app.mPostBatches[bl::post::BloomComposite]},
         {"debug", &app.mDebugBatch},
         {"room", &app.mRoomBatch},
         {"light volume", &app.mLightVolumeBatch},
         {"scene 14", &app.mSceneShaders[14]},
-        {"FXAA", &app.mFxaaBatch},
-        {"ray scatter", &app.mRayScatterBatch},
+        {"FXAA", &app.mPostBatches[bl::post::Fxaa]},
+        {"ray scatter", &app.mPostBatches[bl::post::RayScatter]},
         {"field", &app.mFieldBatch},
     };
     for (const auto& [what, batch] : built)

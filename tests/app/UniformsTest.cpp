@@ -50,21 +50,29 @@ TEST(Uniforms, SamplerUnitsBlocksAndTheFadeFollowTheTable) {
           {"iChannel8", 8},
           {"iChannel9", 9}}},
         {"light shadow", app.mLightShadowBatch, {{"uSampler", 0}, {"uSamplerDepth", 1}}},
-        {"AO composite", app.mAoCompositeBatch, {{"uSampler", 0}, {"uSamplerAo", 1}}},
-        {"HBAO", app.mHbaoBatch, {{"uSamplerDepth", 0}, {"uSamplerNormal", 1}}},
-        {"HBAO blur", app.mHbaoBlurBatch, {{"uSampler", 0}}},
-        {"SAO", app.mSaoBatch, {{"uSampler", 0}}},
-        {"SAO blur", app.mSaoBlurBatch, {{"uSampler", 0}}},
-        {"SAO depth", app.mSaoCszBatch, {{"uSamplerDepth", 0}}},
-        {"bloom blur", app.mBloomBlurBatch, {{"uSampler", 0}}},
-        {"bloom composite", app.mBloomCompositeBatch, {{"uSamplerColor", 0}, {"uSamplerBloom", 1}}},
-        {"bloom high-pass", app.mBloomHighpassBatch, {{"uSampler", 0}}},
-        {"depth of field", app.mDofBatch, {{"uSamplerDepth", 0}, {"uSamplerColor", 1}}},
-        {"fog", app.mFogBatch, {{"uSamplerDepth", 0}, {"uSamplerColor", 1}, {"uSamplerColor2", 2}}},
-        {"FXAA", app.mFxaaBatch, {{"uSampler", 0}}},
-        {"ray composite", app.mRayCompositeBatch, {{"uSamplerColor", 0}, {"uSamplerRay", 1}}},
-        {"ray occlude", app.mRayOccludeBatch, {{"uSamplerDepth", 0}, {"uSamplerLightDepth", 1}}},
-        {"ray scatter", app.mRayScatterBatch, {{"uSampler", 0}}},
+        {"AO composite", app.mPostBatches[bl::post::AoComposite], {{"uSampler", 0}, {"uSamplerAo", 1}}},
+        {"HBAO", app.mPostBatches[bl::post::Hbao], {{"uSamplerDepth", 0}, {"uSamplerNormal", 1}}},
+        {"HBAO blur", app.mPostBatches[bl::post::HbaoBlur], {{"uSampler", 0}}},
+        {"SAO", app.mPostBatches[bl::post::Sao], {{"uSampler", 0}}},
+        {"SAO blur", app.mPostBatches[bl::post::SaoBlur], {{"uSampler", 0}}},
+        {"SAO depth", app.mPostBatches[bl::post::SaoCsz], {{"uSamplerDepth", 0}}},
+        {"bloom blur", app.mPostBatches[bl::post::BloomBlur], {{"uSampler", 0}}},
+        {"bloom composite",
+         app.mPostBatches[bl::post::BloomComposite],
+         {{"uSamplerColor", 0}, {"uSamplerBloom", 1}}},
+        {"bloom high-pass", app.mPostBatches[bl::post::BloomHighpass], {{"uSampler", 0}}},
+        {"depth of field", app.mPostBatches[bl::post::Dof], {{"uSamplerDepth", 0}, {"uSamplerColor", 1}}},
+        {"fog",
+         app.mPostBatches[bl::post::Fog],
+         {{"uSamplerDepth", 0}, {"uSamplerColor", 1}, {"uSamplerColor2", 2}}},
+        {"FXAA", app.mPostBatches[bl::post::Fxaa], {{"uSampler", 0}}},
+        {"ray composite",
+         app.mPostBatches[bl::post::RayComposite],
+         {{"uSamplerColor", 0}, {"uSamplerRay", 1}}},
+        {"ray occlude",
+         app.mPostBatches[bl::post::RayOcclude],
+         {{"uSamplerDepth", 0}, {"uSamplerLightDepth", 1}}},
+        {"ray scatter", app.mPostBatches[bl::post::RayScatter], {{"uSampler", 0}}},
     };
     // Every active sampler of a program reads the unit the table gives it; one the table does
     // not name would read unit 0 by default and is reported.
@@ -111,7 +119,7 @@ TEST(Uniforms, SamplerUnitsBlocksAndTheFadeFollowTheTable) {
     // "Global Fade" reaches the FXAA program when the frame that carries it ends.
     app.mSound = false; // the live keyframe stays as edited
     app.mPause = true;
-    const auto& fxaa = *app.mFxaaBatch->getGlslProg();
+    const auto& fxaa = *app.mPostBatches[bl::post::Fxaa]->getGlslProg();
     app.mCurrentKeyframe.globalFade = 0.25f;
     EXPECT_NE(uniformFloats(fxaa, "Fade", 1), std::vector<float>{0.25f});
     ASSERT_EQ(runner->runFrames(1), 1);
@@ -169,9 +177,12 @@ TEST(Uniforms, WindowValuesUseTheTargetsAndFallBackToTheWindowWithoutThem) {
         c.prepare();
         // Programs with the G-buffer's size and the offset.
         const std::pair<const char*, const BatchRef*> gPrograms[] = {
-            {"emissive", &app.mEmissiveBatch},        {"light volume", &app.mLightVolumeBatch},
-            {"light shadow", &app.mLightShadowBatch}, {"AO composite", &app.mAoCompositeBatch},
-            {"depth of field", &app.mDofBatch},       {"fog", &app.mFogBatch},
+            {"emissive", &app.mEmissiveBatch},
+            {"light volume", &app.mLightVolumeBatch},
+            {"light shadow", &app.mLightShadowBatch},
+            {"AO composite", &app.mPostBatches[bl::post::AoComposite]},
+            {"depth of field", &app.mPostBatches[bl::post::Dof]},
+            {"fog", &app.mPostBatches[bl::post::Fog]},
         };
         int declared = 0;
         for (const auto& [what, batch] : gPrograms) {
@@ -185,23 +196,29 @@ TEST(Uniforms, WindowValuesUseTheTargetsAndFallBackToTheWindowWithoutThem) {
             }
         }
         EXPECT_GE(declared, 3) << c.what;
-        const auto& scatter = *app.mRayScatterBatch->getGlslProg();
+        const auto& scatter = *app.mPostBatches[bl::post::RayScatter]->getGlslProg();
         EXPECT_EQ(uniformFloats(scatter, "uWindowSize", 2), floats(c.r)) << c.what;
         EXPECT_EQ(uniformFloats(scatter, "uOffset", 2), floats(c.offset * (c.r / c.g))) << c.what;
-        EXPECT_EQ(uniformFloats(*app.mBloomCompositeBatch->getGlslProg(), "uPixel", 2), floats(1.0f / c.a))
+        EXPECT_EQ(uniformFloats(*app.mPostBatches[bl::post::BloomComposite]->getGlslProg(), "uPixel", 2),
+                  floats(1.0f / c.a))
             << c.what;
-        EXPECT_EQ(uniformFloats(*app.mFxaaBatch->getGlslProg(), "uPixel", 2), floats(1.0f / c.a)) << c.what;
-        EXPECT_EQ(uniformFloats(*app.mRayCompositeBatch->getGlslProg(), "uPixel", 2), floats(1.0f / c.r))
+        EXPECT_EQ(uniformFloats(*app.mPostBatches[bl::post::Fxaa]->getGlslProg(), "uPixel", 2),
+                  floats(1.0f / c.a))
             << c.what;
-        EXPECT_EQ(uniformFloats(*app.mDofBatch->getGlslProg(), "uAspect", 1),
+        EXPECT_EQ(uniformFloats(*app.mPostBatches[bl::post::RayComposite]->getGlslProg(), "uPixel", 2),
+                  floats(1.0f / c.r))
+            << c.what;
+        EXPECT_EQ(uniformFloats(*app.mPostBatches[bl::post::Dof]->getGlslProg(), "uAspect", 1),
                   std::vector<float>{1279.0f / 719.0f})
             << c.what;
         // The resolution is the window in points, whatever the targets (checked where a program
         // uses it; FXAA does).
-        EXPECT_EQ(uniformFloats(*app.mFxaaBatch->getGlslProg(), "iResolution", 3), floats(resolution))
+        EXPECT_EQ(uniformFloats(*app.mPostBatches[bl::post::Fxaa]->getGlslProg(), "iResolution", 3),
+                  floats(resolution))
             << c.what;
         for (const BatchRef* batch :
-             {&app.mRayScatterBatch, &app.mRayOccludeBatch, &app.mRayCompositeBatch, &app.mLightVolumeBatch})
+             {&app.mPostBatches[bl::post::RayScatter], &app.mPostBatches[bl::post::RayOcclude],
+              &app.mPostBatches[bl::post::RayComposite], &app.mLightVolumeBatch})
             if (const auto r = uniformFloats(*(*batch)->getGlslProg(), "iResolution", 3); !r.empty()) {
                 EXPECT_EQ(r, floats(resolution)) << c.what;
             }
