@@ -97,6 +97,7 @@ class CharacterFrame : public ::testing::Test {
 };
 
 TEST_F(CharacterFrame, EachCharacterFillsTheGBufferWhereItsObjectStands) {
+    app->mPause = true; // the music held at 3 s however long the frames take
     showAt(3000);
     app->mSound = false; // keep the live keyframe as edited
     runner->runFrames(1);
