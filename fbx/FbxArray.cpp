@@ -1,3 +1,4 @@
+#include "fbx/FbxNumberText.h"
 #include "fbx/FbxRecordIO.h"
 
 #include <libdeflate.h>
@@ -9,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace fbx {
@@ -39,7 +41,6 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
     out.reserve(v.count);
     const char* p = v.data;
     const char* end = v.data + v.size;
-    std::string buf;
     while (p < end) {
         while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ',' || *p == ';')) {
             if (*p == ';')
@@ -53,19 +54,19 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
         const char* s = p;
         while (p < end && *p != ',' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';')
             ++p;
-        buf.assign(s, static_cast<size_t>(p - s));
-        char* stop = nullptr;
-        double d = std::strtod(buf.c_str(), &stop);
-        if (size_t hash = buf.find('#'); hash != std::string::npos) // 1.#INF, -1.#IND, 1.#QNAN
-            d = buf.compare(hash + 1, 3, "INF") == 0 ? (buf[0] == '-' ? -HUGE_VAL : HUGE_VAL)
-                                                     : std::numeric_limits<double>::quiet_NaN();
-        if (stop == buf.c_str())
-            fail("bad number '" + buf + "' in an array");
+        const std::string_view text(s, static_cast<size_t>(p - s));
+        double d = 0;
+        const bool converted = recordio::readReal(s, p, d);
+        if (size_t hash = text.find('#'); hash != std::string_view::npos) // 1.#INF, -1.#IND, 1.#QNAN
+            d = text.substr(hash + 1, 3) == "INF" ? (text[0] == '-' ? -HUGE_VAL : HUGE_VAL)
+                                                  : std::numeric_limits<double>::quiet_NaN();
+        if (!converted)
+            fail("bad number '" + std::string(text) + "' in an array");
         if (out.size() >= v.count)
             fail("array holds more values than its length " + std::to_string(v.count));
         if constexpr (std::is_integral_v<T>) {
-            if (buf.find_first_of(".eE") == std::string::npos)
-                out.push_back(static_cast<T>(std::strtoll(buf.c_str(), nullptr, 10)));
+            if (text.find_first_of(".eE") == std::string_view::npos)
+                out.push_back(static_cast<T>(recordio::readInteger(s, p)));
             else
                 out.push_back(castTo<T>(d));
         } else {

@@ -1,3 +1,4 @@
+#include "fbx/FbxNumberText.h"
 #include "fbx/FbxRecordIO.h"
 
 #include <cmath>
@@ -232,23 +233,24 @@ struct AsciiParser {
         }
         if (p == s)
             error("expected a number");
-        std::string text(s, static_cast<size_t>(p - s));
+        const char* e = p;
         if (p < end && *p == '#') { // 1.#INF, -1.#IND, 1.#QNAN
             const char* w = ++p;
             while (p < end && identChar(*p))
                 ++p;
-            std::string word(w, static_cast<size_t>(p - w));
             v.type = 'D';
-            v.d = word.rfind("INF", 0) == 0 ? (text[0] == '-' ? -HUGE_VAL : HUGE_VAL)
-                                            : std::numeric_limits<double>::quiet_NaN();
+            v.d = std::string_view(w, static_cast<size_t>(p - w)).substr(0, 3) == "INF"
+                      ? (*s == '-' ? -HUGE_VAL : HUGE_VAL)
+                      : std::numeric_limits<double>::quiet_NaN();
             return v;
         }
         if (real) {
             v.type = 'D';
-            v.d = std::strtod(text.c_str(), nullptr);
+            if (!readReal(s, e, v.d))
+                v.d = 0;
         } else {
             v.type = 'L';
-            v.i = std::strtoll(text.c_str(), nullptr, 10);
+            v.i = readInteger(s, e);
             v.d = static_cast<double>(v.i);
         }
         return v;

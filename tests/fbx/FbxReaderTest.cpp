@@ -1,5 +1,6 @@
 // The container readers: binary 7.4 and 7.5 records, every value type, raw and compressed arrays,
 // ASCII files; and failures that must end in a clear import error.
+#include "fbx/FbxNumberText.h"
 #include "fbx/FbxRecord.h"
 #include "tests/fbx/FbxFixtures.h"
 #include "tests/fbx/SceneInvariants.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 using namespace fbxtest;
@@ -257,6 +259,25 @@ TEST_F(FbxReader, AsciiDocument) {
     // so the curve is the plain Hermite between 1 and 5 with flat tangents.
     EXPECT_NEAR(n->EvaluateLocalTranslation(seconds(0.5))[0], 3.0, 1e-6);
     EXPECT_EQ(n->EvaluateLocalTranslation(seconds(0.5))[1], 2.0);
+}
+
+// Text numbers take a fast path; every form, plain or odd, must come out as strtod and strtoll give it.
+TEST_F(FbxReader, AsciiNumbersReadBitForBitAsTheCLibraryReadsThem) {
+    const char* cases[] = {"0.1", "-0.0", ".5", "5.", "1e5", "1E-7", "1e", "1e+", "-", "+", ".", "-.", "+1", "+-1",
+                           "1-2", "1..2", "12abc", "0x1p3", "inf", "-nan", " 1.5", "1.#INF", "1e400", "-1e-400",
+                           "4.9e-324", "2.4703282292062327e-324", "1.7976931348623159e308",
+                           "1.00000000000000011102230246251565404236316680908203125", "123456789012345678",
+                           "9223372036854775807", "9223372036854775808", "-9223372036854775809", "00012"};
+    for (const char* c : cases) {
+        SCOPED_TRACE(c);
+        const char* e = c + std::strlen(c);
+        char* stop = nullptr;
+        const double want = std::strtod(c, &stop);
+        double got = 0;
+        EXPECT_EQ(fbx::recordio::readReal(c, e, got), stop != c);
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " vs " << want;
+        EXPECT_EQ(fbx::recordio::readInteger(c, e), std::strtoll(c, nullptr, 10));
+    }
 }
 
 struct BadCase {

@@ -1,0 +1,54 @@
+#include "fbx/FbxNumberText.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <fast_float/fast_float.h>
+
+namespace fbx::recordio {
+
+namespace {
+
+// Only digits, '.', 'e', 'E' and signs not leading with '+': fast_float reads these as strtod does.
+bool plainReal(const char* s, const char* e) {
+    if (s == e || *s == '+')
+        return false;
+    for (const char* p = s; p != e; ++p) {
+        const char c = *p;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readReal(const char* s, const char* e, double& out) {
+    if (plainReal(s, e)) {
+        const auto [ptr, ec] = fast_float::from_chars(s, e, out);
+        if (ec == std::errc() && ptr == e)
+            return true;
+    }
+    const std::string text(s, e);
+    char* stop = nullptr;
+    out = std::strtod(text.c_str(), &stop);
+    return stop != text.c_str();
+}
+
+int64_t readInteger(const char* s, const char* e) {
+    const char* p = s;
+    const bool negative = p != e && *p == '-';
+    if (negative)
+        ++p;
+    // Up to 18 digits cannot overflow; anything longer or not all digits goes to strtoll.
+    if (p != e && e - p <= 18) {
+        int64_t v = 0;
+        for (; p != e && *p >= '0' && *p <= '9'; ++p)
+            v = v * 10 + (*p - '0');
+        if (p == e)
+            return negative ? -v : v;
+    }
+    return std::strtoll(std::string(s, e).c_str(), nullptr, 10);
+}
+
+} // namespace fbx::recordio
