@@ -1,6 +1,7 @@
 #include "fbx/FbxScene.h"
 
 #include <cstring>
+#include <vector>
 
 namespace fbx {
 
@@ -32,29 +33,59 @@ FbxSkeleton::FbxSkeleton(FbxManager* m, const char* n) : FbxNodeAttribute(m, n) 
     LimbLength = AddProperty<FbxDouble>("LimbLength", "double", 1.0, "Number", "H");
 }
 
+namespace {
+
+// One of a node's own properties, made once with its value and copied into every node.
+struct NodeProperty {
+    FbxPropertyData model;
+    size_t hash;
+    void (*bind)(FbxNode&, FbxPropertyData*); // points the node's member handle at its copy
+};
+
+template <auto Member, class T>
+NodeProperty nodeProperty(FbxText name, FbxText type, const T& value, FbxText label = {},
+                          FbxText flags = {}) {
+    NodeProperty p{FbxPropertyData::named(name, type, label, flags), FbxPropertyNameHash(name),
+                   [](FbxNode& node, FbxPropertyData* d) { node.*Member = FbxPropertyT<T>(d); }};
+    FbxPropertyT<T>(&p.model).Set(value);
+    return p;
+}
+
+const std::vector<NodeProperty>& nodeProperties() {
+    static const std::vector<NodeProperty> properties = {
+        nodeProperty<&FbxNode::QuaternionInterpolate, int>("QuaternionInterpolate", "enum", 0),
+        nodeProperty<&FbxNode::RotationOffset>("RotationOffset", "Vector3D", kZero, "Vector"),
+        nodeProperty<&FbxNode::RotationPivot>("RotationPivot", "Vector3D", kZero, "Vector"),
+        nodeProperty<&FbxNode::ScalingOffset>("ScalingOffset", "Vector3D", kZero, "Vector"),
+        nodeProperty<&FbxNode::ScalingPivot>("ScalingPivot", "Vector3D", kZero, "Vector"),
+        nodeProperty<&FbxNode::TranslationActive, FbxBool>("TranslationActive", "bool", false),
+        nodeProperty<&FbxNode::RotationOrder, int>("RotationOrder", "enum", 0),
+        nodeProperty<&FbxNode::PreRotation>("PreRotation", "Vector3D", kZero, "Vector"),
+        nodeProperty<&FbxNode::PostRotation>("PostRotation", "Vector3D", kZero, "Vector"),
+        nodeProperty<&FbxNode::RotationActive, FbxBool>("RotationActive", "bool", false),
+        nodeProperty<&FbxNode::InheritType, int>("InheritType", "enum", 0),
+        nodeProperty<&FbxNode::ScalingActive, FbxBool>("ScalingActive", "bool", false),
+        nodeProperty<&FbxNode::GeometricTranslation>("GeometricTranslation", "Vector3D", kZero, "Vector"),
+        nodeProperty<&FbxNode::GeometricRotation>("GeometricRotation", "Vector3D", kZero, "Vector"),
+        nodeProperty<&FbxNode::GeometricScaling>("GeometricScaling", "Vector3D", kOne, "Vector"),
+        nodeProperty<&FbxNode::Show, FbxBool>("Show", "bool", true),
+        nodeProperty<&FbxNode::DefaultAttributeIndex, int>("DefaultAttributeIndex", "int", -1, "Integer"),
+        nodeProperty<&FbxNode::LclTranslation>("Lcl Translation", "Lcl Translation", kZero, "", "A"),
+        nodeProperty<&FbxNode::LclRotation>("Lcl Rotation", "Lcl Rotation", kZero, "", "A"),
+        nodeProperty<&FbxNode::LclScaling>("Lcl Scaling", "Lcl Scaling", kOne, "", "A"),
+        nodeProperty<&FbxNode::Visibility, FbxDouble>("Visibility", "Visibility", 1.0, "", "A"),
+        nodeProperty<&FbxNode::VisibilityInheritance, FbxBool>("Visibility Inheritance",
+                                                               "Visibility Inheritance", true),
+    };
+    return properties;
+}
+
+} // namespace
+
 FbxNode::FbxNode(FbxManager* m, const char* n) : FbxObject(m, n) {
-    QuaternionInterpolate = AddProperty<int>("QuaternionInterpolate", "enum", 0);
-    RotationOffset = AddProperty<FbxDouble3>("RotationOffset", "Vector3D", kZero, "Vector");
-    RotationPivot = AddProperty<FbxDouble3>("RotationPivot", "Vector3D", kZero, "Vector");
-    ScalingOffset = AddProperty<FbxDouble3>("ScalingOffset", "Vector3D", kZero, "Vector");
-    ScalingPivot = AddProperty<FbxDouble3>("ScalingPivot", "Vector3D", kZero, "Vector");
-    TranslationActive = AddProperty<FbxBool>("TranslationActive", "bool", false);
-    RotationOrder = AddProperty<int>("RotationOrder", "enum", 0);
-    PreRotation = AddProperty<FbxDouble3>("PreRotation", "Vector3D", kZero, "Vector");
-    PostRotation = AddProperty<FbxDouble3>("PostRotation", "Vector3D", kZero, "Vector");
-    RotationActive = AddProperty<FbxBool>("RotationActive", "bool", false);
-    InheritType = AddProperty<int>("InheritType", "enum", 0);
-    ScalingActive = AddProperty<FbxBool>("ScalingActive", "bool", false);
-    GeometricTranslation = AddProperty<FbxDouble3>("GeometricTranslation", "Vector3D", kZero, "Vector");
-    GeometricRotation = AddProperty<FbxDouble3>("GeometricRotation", "Vector3D", kZero, "Vector");
-    GeometricScaling = AddProperty<FbxDouble3>("GeometricScaling", "Vector3D", kOne, "Vector");
-    Show = AddProperty<FbxBool>("Show", "bool", true);
-    DefaultAttributeIndex = AddProperty<int>("DefaultAttributeIndex", "int", -1, "Integer");
-    LclTranslation = AddProperty<FbxDouble3>("Lcl Translation", "Lcl Translation", kZero, "", "A");
-    LclRotation = AddProperty<FbxDouble3>("Lcl Rotation", "Lcl Rotation", kZero, "", "A");
-    LclScaling = AddProperty<FbxDouble3>("Lcl Scaling", "Lcl Scaling", kOne, "", "A");
-    Visibility = AddProperty<FbxDouble>("Visibility", "Visibility", 1.0, "", "A");
-    VisibilityInheritance = AddProperty<FbxBool>("Visibility Inheritance", "Visibility Inheritance", true);
+    for (const NodeProperty& p : nodeProperties())
+        p.bind(*this, addPropertyCopy(p.model, p.hash));
+    FbxNoteChange();
 }
 
 void FbxNode::OnSrcConnected(FbxObject* o) {
