@@ -81,6 +81,8 @@ class PostSteps {
         draw(app.mAccumTextures[source.index]);
         return target;
     }
+    // The scene shader of a type with the keyframe's inputs; nothing where it did not build.
+    void drawSceneShader(int type);
 
     BrightloomEngineApp& app;
     FullScreenPass pass;
@@ -239,9 +241,13 @@ void PostSteps::secondaryScene() {
     kit::gl::drawBuffer(attachmentPointOf(*app.mFboScene, app.mSceneTextures[0]));
     SamplerBind previous(SceneSamplers::image, app.mSceneTextures[1]);
     OptionalSamplerBind bump(SceneSamplers::bump, app.mObjectTextures, k.bump);
-    const auto& batch = app.mSceneShaders[size_t(sceneIndex(k.type2))];
+    drawSceneShader(k.type2);
+}
+
+void PostSteps::drawSceneShader(int type) {
+    const auto& batch = app.mSceneShaders[size_t(sceneIndex(type))];
     if (batch)
-        setSceneInputs(*batch->getGlslProg(), k, app.mProjectionParams);
+        setSceneInputs(*batch->getGlslProg(), app.mCurrentKeyframe, app.mProjectionParams);
     pass.draw(batch);
 }
 
@@ -257,10 +263,7 @@ AccumImage PostSteps::scene(AccumImage source) {
         OptionalSamplerBind bump(SceneSamplers::bump, app.mObjectTextures, k.bump);
         SamplerBind secondary(SceneSamplers::secondary, app.mSceneTextures[0]);
         OptionalSamplerBind cloud(SceneSamplers::cloud, app.mObjectTextures, cloudTexture);
-        const auto& batch = app.mSceneShaders[size_t(sceneIndex(k.type))];
-        if (batch)
-            setSceneInputs(*batch->getGlslProg(), k, app.mProjectionParams);
-        pass.draw(batch);
+        drawSceneShader(k.type);
     });
 }
 
