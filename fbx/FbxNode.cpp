@@ -83,6 +83,7 @@ const std::vector<NodeProperty>& nodeProperties() {
 } // namespace
 
 FbxNode::FbxNode(FbxManager* m, const char* n) : FbxObject(m, n) {
+    reserveProperties(nodeProperties().size());
     for (const NodeProperty& p : nodeProperties())
         p.bind(*this, addPropertyCopy(p.model, p.hash));
     FbxNoteChange();

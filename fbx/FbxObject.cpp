@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <strings.h>
 #include <unistd.h>
 
@@ -251,7 +252,14 @@ FbxObject::FbxObject(FbxManager* m, const char* name)
     RootProperty = FbxProperty(&mRoot);
 }
 
-FbxObject::~FbxObject() = default;
+FbxObject::~FbxObject() {
+    for (FbxPropertyData* d : mProperties)
+        d->~FbxPropertyData();
+    while (PropertyBlock* b = mBlocks) {
+        mBlocks = b->previous;
+        ::operator delete(b);
+    }
+}
 
 void FbxObject::Destroy(bool recursive) {
     if (recursive) {
@@ -312,37 +320,56 @@ FbxPropertyData* FbxObject::findPropertyData(std::string_view name, size_t hash)
     }
 }
 
+namespace {
+// The property entries of a block follow its header.
+constexpr size_t kBlockHeader = (sizeof(void*) + alignof(FbxPropertyData) - 1) / alignof(FbxPropertyData) *
+                                alignof(FbxPropertyData);
+} // namespace
+
+void FbxObject::newBlock(size_t entries) {
+    auto* b = static_cast<PropertyBlock*>(::operator new(kBlockHeader + entries * sizeof(FbxPropertyData)));
+    b->previous = mBlocks;
+    mBlocks = b;
+    mBlockNext = reinterpret_cast<FbxPropertyData*>(reinterpret_cast<char*>(b) + kBlockHeader);
+    mBlockFree = entries;
+}
+
+void FbxObject::reserveProperties(size_t n) {
+    const size_t total = mProperties.size() + n;
+    if (mBlockFree < n)
+        newBlock(n);
+    mProperties.reserve(total);
+    growIndex(total);
+}
+
 FbxPropertyData* FbxObject::addPropertyCopy(const FbxPropertyData& model, size_t hash) {
-    if (mBlockFree == 0) {
-        // Blocks of 8, 16, 32 and then 64 properties.
-        mBlockFree = size_t(8) << std::min<size_t>(mBlocks.size(), 3);
-        mBlocks.push_back(std::make_unique<FbxPropertyData[]>(mBlockFree));
-    }
-    const size_t blockSize = size_t(8) << std::min<size_t>(mBlocks.size() - 1, 3);
-    FbxPropertyData* d = &mBlocks.back()[blockSize - mBlockFree--];
-    d->name = model.name;
-    d->type = model.type;
-    d->label = model.label;
-    d->flags = model.flags;
-    std::copy(std::begin(model.v), std::end(model.v), d->v);
-    d->l = model.l;
-    d->integer64 = model.integer64;
-    d->valueCount = model.valueCount;
-    d->s = model.s;
-    d->owner = this;
+    if (mBlockFree == 0) // blocks of 8, 16, 32 and then 64 properties
+        newBlock(std::clamp<size_t>(mProperties.size(), 8, 64));
+    --mBlockFree;
+    FbxPropertyData* d = new (mBlockNext++) FbxPropertyData{model.name, model.type, model.label, model.flags,
+                                                            {model.v[0], model.v[1], model.v[2], model.v[3]},
+                                                            model.l, model.integer64, model.valueCount, model.s,
+                                                            this, {}};
     mProperties.push_back(d);
+    growIndex(mProperties.size());
     indexProperty(hash, static_cast<uint32_t>(mProperties.size()));
     return d;
 }
 
+void FbxObject::growIndex(size_t properties) {
+    if (2 * properties <= mIndex.size()) // at most half full
+        return;
+    size_t size = std::max<size_t>(16, 2 * mIndex.size());
+    while (size < 2 * properties)
+        size *= 2;
+    std::vector<IndexSlot> old(size, IndexSlot{0, 0});
+    old.swap(mIndex);
+    for (const IndexSlot& slot : old)
+        if (slot.position != 0)
+            indexProperty(slot.hash, slot.position);
+}
+
 void FbxObject::indexProperty(size_t hash, uint32_t position) {
-    if (2 * size_t(position) > mIndex.size()) { // at most half full
-        std::vector<IndexSlot> old(std::max<size_t>(16, 2 * mIndex.size()), IndexSlot{0, 0});
-        old.swap(mIndex);
-        for (const IndexSlot& slot : old)
-            if (slot.position != 0)
-                indexProperty(slot.hash, slot.position);
-    }
     const size_t mask = mIndex.size() - 1;
     size_t i = hash & mask;
     while (mIndex[i].position != 0)

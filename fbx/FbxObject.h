@@ -204,6 +204,8 @@ class FbxObject {
     // Adds a copy of model (value and texts, no connections), which must have a name this object has
     // no property of yet and texts that are literals or kept by this object's manager.
     FbxPropertyData* addPropertyCopy(const FbxPropertyData& model, size_t hash);
+    // Makes room for n more properties, so that adding up to n of them allocates nothing.
+    void reserveProperties(size_t n);
     FbxProperty GetFirstProperty() const;
     FbxProperty GetNextProperty(const FbxProperty& p) const;
     // Adds (or returns the existing) property with its FBX type, label and flags.
@@ -279,9 +281,16 @@ class FbxObject {
   private:
     FbxPropertyData* createProperty(const FbxPropertyData& model);
     void indexProperty(size_t hash, uint32_t position);
-    // The properties live in blocks that grow with the object, so that adding one rarely allocates.
-    std::vector<std::unique_ptr<FbxPropertyData[]>> mBlocks;
-    size_t mBlockFree = 0; // unused entries at the end of the last block
+    void growIndex(size_t properties);
+    // The properties live in blocks of raw storage that grow with the object, so that adding one
+    // rarely allocates; an entry is constructed when its property is added.
+    struct PropertyBlock {
+        PropertyBlock* previous;
+    };
+    void newBlock(size_t entries);
+    PropertyBlock* mBlocks = nullptr; // the newest block
+    FbxPropertyData* mBlockNext = nullptr;
+    size_t mBlockFree = 0; // unused entries at the end of the newest block
     // Open addressing over the properties by name: (hash, position + 1) pairs, 0 marks a free slot.
     struct IndexSlot {
         uint32_t hash;

@@ -162,8 +162,11 @@ void SceneBuilder::readObject(const FbxRecord& r) {
         fail("two objects share the id " + std::to_string(id));
     const FbxRecord* defaults =
         templateFor(family, made.templateClass ? made.templateClass : reader->templateClass);
+    const FbxRecord* own = r.find("Properties70");
+    // At most one new property per record: room for them all at once.
+    obj->reserveProperties((defaults ? defaults->children.size() : 0) + (own ? own->children.size() : 0));
     applyProperties(obj, defaults);
-    applyProperties(obj, r.find("Properties70"));
+    applyProperties(obj, own);
     if (reader->read)
         reader->read(*this, *obj, r, defaults);
 }
