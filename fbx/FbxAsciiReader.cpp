@@ -16,6 +16,7 @@ struct AsciiParser {
     const char* p;
     const char* end;
     int line = 1;
+    FbxRecordStore& store;
     Scratch scratch;
 
     [[noreturn]] void error(const std::string& what) { fail(what + " on line " + std::to_string(line)); }
@@ -57,7 +58,7 @@ struct AsciiParser {
         return false;
     }
 
-    void records(std::vector<FbxRecord>& out, bool nested, int depth) {
+    FbxList<FbxRecord> records(bool nested, int depth) {
         if (depth > kMaxDepth)
             error("records nested too deeply");
         std::vector<FbxRecord>& found = scratch.records[static_cast<size_t>(depth)];
@@ -79,10 +80,11 @@ struct AsciiParser {
             if (!atRecordName(r.name))
                 error("expected a record name");
             std::vector<FbxValue>& values = scratch.values[static_cast<size_t>(depth)];
+            values.clear();
             recordBody(r, values, depth);
-            moveInto(values, r.values);
+            r.values = store.keep(values);
         }
-        moveInto(found, out);
+        return store.keep(found);
     }
 
     void recordBody(FbxRecord& r, std::vector<FbxValue>& values, int depth) {
@@ -94,7 +96,7 @@ struct AsciiParser {
             char c = *p;
             if (c == '{') {
                 ++p;
-                records(r.children, true, depth + 1);
+                r.children = records(true, depth + 1);
                 return;
             }
             if (c == ',') {
@@ -259,9 +261,9 @@ struct AsciiParser {
 
 } // namespace
 
-void parseAscii(const char* data, size_t size, std::vector<FbxRecord>& out) {
-    AsciiParser ap{data, data + size, 1, {}};
-    ap.records(out, false, 0);
+FbxList<FbxRecord> parseAscii(const char* data, size_t size, FbxRecordStore& store) {
+    AsciiParser ap{data, data + size, 1, store, {}};
+    return ap.records(false, 0);
 }
 
 } // namespace fbx::recordio

@@ -1,6 +1,7 @@
 #include "fbx/FbxRecordIO.h"
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 namespace fbx::recordio {
@@ -15,6 +16,7 @@ struct BinaryParser {
     const char* base;
     size_t size;
     bool wide;
+    FbxRecordStore& store;
     Scratch scratch;
 
     size_t headerLen() const { return wide ? 25 : 13; }
@@ -57,9 +59,10 @@ struct BinaryParser {
         if (numProps > propLen)
             fail("record '" + std::string(out.name) + "' claims more values than bytes");
         size_t propEnd = pos + propLen;
-        out.values.resize(numProps);
-        for (auto& v : out.values)
-            value(pos, propEnd, v);
+        FbxValue* values = store.values(numProps);
+        for (uint64_t k = 0; k < numProps; ++k)
+            value(pos, propEnd, *new (values + k) FbxValue());
+        out.values = FbxList<FbxValue>(values, numProps);
         if (pos != propEnd)
             fail("record '" + std::string(out.name) + "' has a property list of the wrong length");
         const size_t sentinel = headerLen();
@@ -81,7 +84,7 @@ struct BinaryParser {
                 break;
             }
         }
-        moveInto(children, out.children);
+        out.children = store.keep(children);
         if (pos != endOffset)
             fail("record '" + std::string(out.name) + "' does not end where its header says");
         return true;
@@ -192,16 +195,18 @@ struct BinaryParser {
 void parseBinary(FbxDocumentTree& tree) {
     const char* data = tree.bytes.data();
     size_t size = tree.bytes.size();
-    BinaryParser bp{data, size, tree.version >= 7500, {}};
+    BinaryParser bp{data, size, tree.version >= 7500, tree.store, {}};
     size_t pos = kHeaderSize;
+    std::vector<FbxRecord> top;
     for (;;) {
         if (pos >= size)
             fail("truncated file: the end record of the document is missing");
         FbxRecord r;
         if (!bp.record(pos, size, r, 0))
             break;
-        tree.root.children.push_back(std::move(r));
+        top.push_back(r);
     }
+    tree.root.children = tree.store.keep(top);
 }
 
 } // namespace fbx::recordio

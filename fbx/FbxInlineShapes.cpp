@@ -57,7 +57,7 @@ std::vector<double> shapeWeights(const FbxRecord& geometry, Models models, const
 // The objects and connections the split makes.
 struct ShapeSplit {
     FbxTreeMaker& make;
-    FbxRecord& connections;
+    std::vector<FbxRecord> connections; // the document's, then the ones made here
     std::vector<FbxRecord> made;
     std::map<std::pair<int64_t, std::string>, int64_t> weightOf; // (mesh or Model, property) -> channel
 
@@ -65,51 +65,52 @@ struct ShapeSplit {
     void splitMesh(FbxRecord& geometry, Models models, const ObjectsById& byId) {
         const int64_t mesh = geometry.values[0].asInt();
         const int64_t blend = make.newId();
-        made.push_back(FbxTreeMaker::record(
+        made.push_back(make.record(
             "Deformer", {FbxTreeMaker::integer(blend),
                          make.objectName(FbxTreeMaker::splitName(geometry.values[1]).second, "Deformer"),
                          make.text("BlendShape")}));
-        connections.children.push_back(make.connection("OO", blend, mesh));
+        connections.push_back(make.connection("OO", blend, mesh));
         const std::vector<double> weights = shapeWeights(geometry, models, byId);
         std::vector<FbxRecord> kept;
         size_t k = 0;
         for (FbxRecord& s : geometry.children) {
             if (s.name != "Shape") {
-                kept.push_back(std::move(s));
+                kept.push_back(s);
                 continue;
             }
             const std::string name = shapeName(s);
             const int64_t shape = make.newId(), channel = make.newId();
-            made.push_back(FbxTreeMaker::record(
+            made.push_back(make.record(
                 "Geometry",
                 {FbxTreeMaker::integer(shape), make.objectName(name, "Geometry"), make.text("Shape")},
-                std::move(s.children)));
-            FbxRecord p70 = FbxTreeMaker::record("Properties70", {},
-                                                 {make.numberProperty("DeformPercent", weights[k++])});
-            made.push_back(
-                FbxTreeMaker::record("Deformer",
-                                     {FbxTreeMaker::integer(channel), make.objectName(name, "SubDeformer"),
-                                      make.text("BlendShapeChannel")},
-                                     {std::move(p70)}));
-            connections.children.push_back(make.connection("OO", shape, channel));
-            connections.children.push_back(make.connection("OO", channel, blend));
+                s.children));
+            FbxRecord p70 =
+                make.record("Properties70", {}, {make.numberProperty("DeformPercent", weights[k++])});
+            made.push_back(make.record("Deformer",
+                                       {FbxTreeMaker::integer(channel), make.objectName(name, "SubDeformer"),
+                                        make.text("BlendShapeChannel")},
+                                       {p70}));
+            connections.push_back(make.connection("OO", shape, channel));
+            connections.push_back(make.connection("OO", channel, blend));
             weightOf.emplace(std::make_pair(mesh, name), channel);
             for (auto m = models.first; m != models.second; ++m)
                 weightOf.emplace(std::make_pair(m->second, name), channel);
         }
-        geometry.children = std::move(kept);
+        geometry.children = make.list(kept);
     }
 
     // Animation of the property named after a shape drives its channel's weight.
     void retargetWeightAnimation() {
-        for (FbxRecord& c : connections.children) {
+        for (FbxRecord& c : connections) {
             if (c.name != "C" || c.values.size() < 4 || c.values[0].asString() != "OP")
                 continue;
             auto it = weightOf.find({c.values[2].asInt(), c.values[3].asString()});
             if (it == weightOf.end())
                 continue;
-            c.values[2] = FbxTreeMaker::integer(it->second);
-            c.values[3] = make.text("DeformPercent");
+            std::vector<FbxValue> values(c.values.begin(), c.values.end());
+            values[2] = FbxTreeMaker::integer(it->second);
+            values[3] = make.text("DeformPercent");
+            c.values = make.list(values);
         }
     }
 };
@@ -125,13 +126,15 @@ void FbxSplitInlineShapes(FbxDocumentTree& tree) {
         any = any || (o.name == "Geometry" && o.find("Shape"));
     if (!any)
         return;
+    FbxTreeMaker make(tree);
     FbxRecord* connections = child(tree.root, "Connections");
     if (!connections) {
-        tree.root.children.push_back(FbxTreeMaker::record("Connections", {}));
+        std::vector<FbxRecord> top(tree.root.children.begin(), tree.root.children.end());
+        top.push_back(make.record("Connections", {}));
+        tree.root.children = make.list(top);
         connections = &tree.root.children.back();
         objects = child(tree.root, "Objects");
     }
-    FbxTreeMaker make(tree);
     ObjectsById byId;
     for (const FbxRecord& o : objects->children)
         if (!o.values.empty() && o.values[0].isNumber()) {
@@ -143,13 +146,16 @@ void FbxSplitInlineShapes(FbxDocumentTree& tree) {
         if (c.name == "C" && c.values.size() >= 3 && c.values[0].asString() == "OO")
             modelsOf.emplace(c.values[1].asInt(), c.values[2].asInt());
 
-    ShapeSplit split{make, *connections, {}, {}};
+    ShapeSplit split{
+        make, std::vector<FbxRecord>(connections->children.begin(), connections->children.end()), {}, {}};
     for (FbxRecord& geometry : objects->children)
         if (geometry.name == "Geometry" && geometry.values.size() >= 2 && geometry.find("Shape"))
             split.splitMesh(geometry, modelsOf.equal_range(geometry.values[0].asInt()), byId);
     split.retargetWeightAnimation();
-    for (FbxRecord& r : split.made)
-        objects->children.push_back(std::move(r));
+    connections->children = make.list(split.connections);
+    std::vector<FbxRecord> all(objects->children.begin(), objects->children.end());
+    all.insert(all.end(), split.made.begin(), split.made.end());
+    objects->children = make.list(all);
 }
 
 } // namespace fbx

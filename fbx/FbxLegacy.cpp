@@ -92,7 +92,7 @@ struct LegacyKeys {
 // The numbers after the weight letter run up to the next key's time and value.
 class KeyListReader {
   public:
-    KeyListReader(const std::vector<FbxValue>& values, const std::string& property)
+    KeyListReader(FbxList<FbxValue> values, const std::string& property)
         : v(values), n(values.size()), mProperty(property) {}
 
     LegacyKeys read() {
@@ -122,7 +122,7 @@ class KeyListReader {
     }
 
   private:
-    const std::vector<FbxValue>& v;
+    const FbxList<FbxValue> v;
     const size_t n;
     const std::string& mProperty;
     size_t i = 0;
@@ -202,8 +202,7 @@ class LegacyTranslator {
 
     void run() {
         mTree.binary = true; // what is made here is in the binary form
-        std::vector<FbxRecord> old = std::move(mTree.root.children);
-        mTree.root.children.clear();
+        const FbxList<FbxRecord> old = mTree.root.children;
         const FbxRecord *objects = nullptr, *connections = nullptr, *takes = nullptr;
         for (const FbxRecord& r : old) {
             if (r.name == "Objects")
@@ -224,13 +223,15 @@ class LegacyTranslator {
             for (const FbxRecord& t : takes->children)
                 if (t.name == "Take")
                     take(t);
-        for (FbxRecord& r : old)
+        std::vector<FbxRecord> top;
+        for (const FbxRecord& r : old)
             if (r.name != "Objects" && r.name != "Connections" && r.name != "GlobalSettings")
-                mTree.root.children.push_back(std::move(r));
+                top.push_back(r);
         if (mGlobalSettings.name == "GlobalSettings")
-            mTree.root.children.push_back(std::move(mGlobalSettings));
-        mTree.root.children.push_back(FbxTreeMaker::record("Objects", {}, std::move(mObjects)));
-        mTree.root.children.push_back(FbxTreeMaker::record("Connections", {}, std::move(mConnections)));
+            top.push_back(mGlobalSettings);
+        top.push_back(mMake.record("Objects", {}, mObjects));
+        top.push_back(mMake.record("Connections", {}, mConnections));
+        mTree.root.children = mMake.list(top);
     }
 
   private:
@@ -263,17 +264,16 @@ class LegacyTranslator {
     // Properties60 (`Property: name, type, flags, values...`) as Properties70 (`P: name, type, label, flags,
     // values...`).
     FbxRecord properties(const FbxRecord* p60) {
-        FbxRecord out = FbxTreeMaker::record("Properties70", {});
-        if (!p60)
-            return out;
-        for (const FbxRecord& p : p60->children) {
-            if (p.name != "Property" || p.values.size() < 3)
-                continue;
-            FbxRecord q = FbxTreeMaker::record("P", {p.values[0], p.values[1], mMake.text(""), p.values[2]});
-            q.values.insert(q.values.end(), p.values.begin() + 3, p.values.end());
-            out.children.push_back(std::move(q));
-        }
-        return out;
+        std::vector<FbxRecord> out;
+        if (p60)
+            for (const FbxRecord& p : p60->children) {
+                if (p.name != "Property" || p.values.size() < 3)
+                    continue;
+                std::vector<FbxValue> values = {p.values[0], p.values[1], mMake.text(""), p.values[2]};
+                values.insert(values.end(), p.values.begin() + 3, p.values.end());
+                out.push_back(mMake.record("P", values));
+            }
+        return mMake.record("Properties70", {}, out);
     }
 
     FbxValue packed(const FbxRecord& r) {
@@ -303,20 +303,20 @@ class LegacyTranslator {
     FbxRecord converted(const FbxRecord& r) {
         if (r.name == "Properties60")
             return properties(&r);
-        FbxRecord out = FbxTreeMaker::record(r.name, {});
+        FbxRecord out = r;
         if (holdsArray(r.name) && !r.values.empty())
-            out.values.push_back(packed(r));
-        else
-            out.values = r.values;
+            out.values = mMake.list(std::vector<FbxValue>{packed(r)});
+        std::vector<FbxRecord> children;
         for (const FbxRecord& c : r.children)
-            out.children.push_back(converted(c));
+            children.push_back(converted(c));
+        out.children = mMake.list(children);
         return out;
     }
 
     void object(const FbxRecord& r) {
         if (r.name == "GlobalSettings") {
             mGlobalSettings =
-                FbxTreeMaker::record("GlobalSettings", {}, {properties(r.find("Properties60"))});
+                mMake.record("GlobalSettings", {}, {properties(r.find("Properties60"))});
             return;
         }
         if (r.values.empty())
@@ -333,17 +333,18 @@ class LegacyTranslator {
             family != "Geometry" && family != "Cache")
             return; // scene info, poses and the like carry nothing the scene uses
         const int64_t id = remember(r, family, cls, name);
-        FbxRecord o = FbxTreeMaker::record(
-            r.name, {FbxTreeMaker::integer(id), mMake.objectName(name, cls), mMake.text(str(&r, 1))});
+        const std::vector<FbxValue> values = {FbxTreeMaker::integer(id), mMake.objectName(name, cls),
+                                              mMake.text(str(&r, 1))};
+        std::vector<FbxRecord> children;
         for (const FbxRecord& c : r.children)
-            o.children.push_back(converted(c));
-        mObjects.push_back(std::move(o));
+            children.push_back(converted(c));
+        mObjects.push_back(mMake.record(r.name, values, children));
     }
 
     void model(const FbxRecord& r, const std::string& name) {
         const int64_t id = remember(r, "Model", "Model", name);
         const std::string sub = str(&r, 1);
-        mObjects.push_back(FbxTreeMaker::record(
+        mObjects.push_back(mMake.record(
             "Model", {FbxTreeMaker::integer(id), mMake.objectName(name, "Model"), mMake.text(sub)},
             {properties(r.find("Properties60"))}));
         std::string attributeName = name;
@@ -354,23 +355,25 @@ class LegacyTranslator {
         }
         if (sub == "Mesh" || r.find("Vertices")) {
             const int64_t g = mMake.newId();
-            FbxRecord geometry = FbxTreeMaker::record(
-                "Geometry",
-                {FbxTreeMaker::integer(g), mMake.objectName(attributeName, "Geometry"), mMake.text("Mesh")});
+            std::vector<FbxRecord> children;
             for (const FbxRecord& c : r.children)
                 if (isGeometryRecord(c.name))
-                    geometry.children.push_back(converted(c));
-            mObjects.push_back(std::move(geometry));
+                    children.push_back(converted(c));
+            mObjects.push_back(mMake.record(
+                "Geometry",
+                {FbxTreeMaker::integer(g), mMake.objectName(attributeName, "Geometry"), mMake.text("Mesh")},
+                children));
             mConnections.push_back(mMake.connection("OO", g, id));
             mGeometryOf[id] = g;
         } else if (!sub.empty()) {
             const int64_t a = mMake.newId();
-            FbxRecord attribute = FbxTreeMaker::record(
-                "NodeAttribute", {FbxTreeMaker::integer(a), mMake.objectName(attributeName, "NodeAttribute"),
-                                  mMake.text(sub)});
+            std::vector<FbxRecord> children;
             if (const FbxRecord* flags = r.find("TypeFlags"))
-                attribute.children.push_back(converted(*flags));
-            mObjects.push_back(std::move(attribute));
+                children.push_back(converted(*flags));
+            mObjects.push_back(mMake.record("NodeAttribute",
+                                            {FbxTreeMaker::integer(a),
+                                             mMake.objectName(attributeName, "NodeAttribute"), mMake.text(sub)},
+                                            children));
             mConnections.push_back(mMake.connection("OO", a, id));
         }
     }
@@ -428,25 +431,23 @@ class LegacyTranslator {
     void take(const FbxRecord& t) {
         const std::string name = str(&t);
         const int64_t stack = mMake.newId(), layer = mMake.newId();
-        FbxRecord p70 = FbxTreeMaker::record("Properties70", {});
+        std::vector<FbxRecord> spans;
         auto span = [&](const char* record, const char* start, const char* stop) {
             const FbxRecord* r = t.find(record);
             if (!r || r->values.size() < 2)
                 return;
-            p70.children.push_back(
-                FbxTreeMaker::record("P", {mMake.text(start), mMake.text("KTime"), mMake.text("Time"),
-                                           mMake.text(""), FbxTreeMaker::integer(r->values[0].asInt())}));
-            p70.children.push_back(
-                FbxTreeMaker::record("P", {mMake.text(stop), mMake.text("KTime"), mMake.text("Time"),
-                                           mMake.text(""), FbxTreeMaker::integer(r->values[1].asInt())}));
+            spans.push_back(mMake.record("P", {mMake.text(start), mMake.text("KTime"), mMake.text("Time"),
+                                               mMake.text(""), FbxTreeMaker::integer(r->values[0].asInt())}));
+            spans.push_back(mMake.record("P", {mMake.text(stop), mMake.text("KTime"), mMake.text("Time"),
+                                               mMake.text(""), FbxTreeMaker::integer(r->values[1].asInt())}));
         };
         span("LocalTime", "LocalStart", "LocalStop");
         span("ReferenceTime", "ReferenceStart", "ReferenceStop");
-        mObjects.push_back(FbxTreeMaker::record(
+        mObjects.push_back(mMake.record(
             "AnimationStack",
             {FbxTreeMaker::integer(stack), mMake.objectName(name, "AnimStack"), mMake.text("")},
-            {std::move(p70)}));
-        mObjects.push_back(FbxTreeMaker::record(
+            {mMake.record("Properties70", {}, spans)}));
+        mObjects.push_back(mMake.record(
             "AnimationLayer",
             {FbxTreeMaker::integer(layer), mMake.objectName("BaseLayer", "AnimLayer"), mMake.text("")}));
         mConnections.push_back(mMake.connection("OO", layer, stack));
@@ -506,7 +507,7 @@ class LegacyTranslator {
         if (!keyed)
             return;
         const int64_t node = mMake.newId();
-        FbxRecord p70 = FbxTreeMaker::record("Properties70", {});
+        std::vector<FbxRecord> defaults;
         std::vector<std::pair<int64_t, std::string>> curves;
         for (size_t k = 0; k < components.size(); ++k) {
             const auto& [name, c] = components[k];
@@ -514,14 +515,14 @@ class LegacyTranslator {
             const FbxRecord* d = c ? c->find("Default") : nullptr;
             const double value =
                 d && !d->values.empty() ? d->values[0].asDouble() : staticValue(target, property, k);
-            p70.children.push_back(mMake.numberProperty(component, value));
+            defaults.push_back(mMake.numberProperty(component, value));
             if (c && hasKeys(*c))
                 curves.emplace_back(curve(*c, property), component);
         }
-        mObjects.push_back(FbxTreeMaker::record(
+        mObjects.push_back(mMake.record(
             "AnimationCurveNode",
             {FbxTreeMaker::integer(node), mMake.objectName(str(&channel), "AnimCurveNode"), mMake.text("")},
-            {std::move(p70)}));
+            {mMake.record("Properties70", {}, defaults)}));
         mConnections.push_back(mMake.connection("OO", node, layer));
         mConnections.push_back(mMake.connection("OP", node, target.id, property));
         for (const auto& [id, component] : curves)
@@ -547,18 +548,18 @@ class LegacyTranslator {
     int64_t curve(const FbxRecord& channel, const std::string& property) {
         const LegacyKeys keys = KeyListReader(channel.find("Key")->values, property).read();
         const int64_t id = mMake.newId();
-        FbxRecord c = FbxTreeMaker::record(
-            "AnimationCurve", {FbxTreeMaker::integer(id), mMake.objectName("", "AnimCurve"), mMake.text("")});
+        std::vector<FbxRecord> children;
         if (const FbxRecord* d = channel.find("Default"); d && !d->values.empty())
-            c.children.push_back(
-                FbxTreeMaker::record("Default", {FbxTreeMaker::real(d->values[0].asDouble())}));
-        c.children.push_back(FbxTreeMaker::record("KeyTime", {mMake.array(keys.times)}));
-        c.children.push_back(FbxTreeMaker::record("KeyValueFloat", {mMake.array(keys.values)}));
-        c.children.push_back(FbxTreeMaker::record("KeyAttrFlags", {mMake.array(keys.flags)}));
-        c.children.push_back(FbxTreeMaker::record("KeyAttrDataFloat", {mMake.array(keys.data)}));
-        c.children.push_back(
-            FbxTreeMaker::record("KeyAttrRefCount", {mMake.array(std::vector<int>(keys.flags.size(), 1))}));
-        mObjects.push_back(std::move(c));
+            children.push_back(mMake.record("Default", {FbxTreeMaker::real(d->values[0].asDouble())}));
+        children.push_back(mMake.record("KeyTime", {mMake.array(keys.times)}));
+        children.push_back(mMake.record("KeyValueFloat", {mMake.array(keys.values)}));
+        children.push_back(mMake.record("KeyAttrFlags", {mMake.array(keys.flags)}));
+        children.push_back(mMake.record("KeyAttrDataFloat", {mMake.array(keys.data)}));
+        children.push_back(
+            mMake.record("KeyAttrRefCount", {mMake.array(std::vector<int>(keys.flags.size(), 1))}));
+        mObjects.push_back(mMake.record(
+            "AnimationCurve", {FbxTreeMaker::integer(id), mMake.objectName("", "AnimCurve"), mMake.text("")},
+            children));
         return id;
     }
 };

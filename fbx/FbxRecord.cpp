@@ -1,5 +1,6 @@
 #include "fbx/FbxRecordIO.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -54,6 +55,27 @@ const FbxRecord* FbxRecord::find(std::string_view childName) const {
     return nullptr;
 }
 
+void* FbxRecordStore::take(size_t bytes) {
+    constexpr size_t kFirstBlock = size_t(16) << 10, kLargestBlock = size_t(1) << 20;
+    if (bytes == 0)
+        return nullptr;
+    bytes = (bytes + 7) & ~size_t(7);
+    if (bytes > mLeft) {
+        if (bytes > kLargestBlock / 4) { // a long list gets a block of its own
+            mBlocks.emplace_back(new char[bytes]);
+            return mBlocks.back().get();
+        }
+        mBlockSize = std::min(std::max(mBlockSize * 2, kFirstBlock), kLargestBlock);
+        mBlocks.emplace_back(new char[mBlockSize]);
+        mNext = mBlocks.back().get();
+        mLeft = mBlockSize;
+    }
+    void* p = mNext;
+    mNext += bytes;
+    mLeft -= bytes;
+    return p;
+}
+
 bool FbxIsBinary(const char* data, size_t size) {
     return size >= 18 && std::memcmp(data, kMagic, 18) == 0;
 }
@@ -77,7 +99,7 @@ void FbxParse(FbxDocumentTree& tree) {
         fail("not an FBX file (the file is empty)");
     if (std::memchr(data, 0, size) != nullptr)
         fail("not an FBX file (neither the binary signature nor text)");
-    recordio::parseAscii(data, size, tree.root.children);
+    tree.root.children = recordio::parseAscii(data, size, tree.store);
     const FbxRecord* header = tree.root.find("FBXHeaderExtension");
     const FbxRecord* ver = header ? header->find("FBXVersion") : nullptr;
     if (!ver || ver->values.empty())

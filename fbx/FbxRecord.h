@@ -2,12 +2,15 @@
 // and a writer of binary FBX 7.4 records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace fbx {
@@ -39,13 +42,57 @@ struct FbxValue {
     std::string_view view() const { return std::string_view(data ? data : "", size); }
 };
 
+// A run of values or records held by the document tree. A view: copying it copies no element, and
+// it stays valid as long as the tree.
+template <class T> class FbxList {
+  public:
+    FbxList() = default;
+    FbxList(T* data, size_t size) : mData(data), mSize(size) {}
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    T& operator[](size_t i) const { return mData[i]; }
+    T* begin() const { return mData; }
+    T* end() const { return mData + mSize; }
+    T& front() const { return mData[0]; }
+    T& back() const { return mData[mSize - 1]; }
+
+  private:
+    T* mData = nullptr;
+    size_t mSize = 0;
+};
+
 struct FbxRecord {
     std::string_view name;
-    std::vector<FbxValue> values;
-    std::vector<FbxRecord> children;
+    FbxList<FbxValue> values;
+    FbxList<FbxRecord> children;
 
     const FbxRecord* find(std::string_view childName) const;
     const FbxValue* value(size_t i) const { return i < values.size() ? &values[i] : nullptr; }
+};
+
+// The memory of a document's values and records: a few large blocks, all freed with the tree.
+class FbxRecordStore {
+  public:
+    // Room for n values or records, which the caller constructs.
+    FbxValue* values(size_t n) { return static_cast<FbxValue*>(take(n * sizeof(FbxValue))); }
+    FbxRecord* records(size_t n) { return static_cast<FbxRecord*>(take(n * sizeof(FbxRecord))); }
+    // A copy of n values or records.
+    template <class T> FbxList<T> keep(const T* from, size_t n) {
+        static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+        if (n == 0)
+            return {};
+        T* to = static_cast<T*>(take(n * sizeof(T)));
+        std::memcpy(static_cast<void*>(to), from, n * sizeof(T));
+        return {to, n};
+    }
+    template <class T> FbxList<T> keep(const std::vector<T>& from) { return keep(from.data(), from.size()); }
+
+  private:
+    void* take(size_t bytes);
+    std::vector<std::unique_ptr<char[]>> mBlocks;
+    char* mNext = nullptr;
+    size_t mLeft = 0;
+    size_t mBlockSize = 0;
 };
 
 // Decodes an array value (binary raw or zlib, or ASCII text) into doubles / ints / int64s.
@@ -58,6 +105,7 @@ void FbxReadArray(const FbxValue& v, std::vector<int64_t>& out);
 struct FbxDocumentTree {
     std::vector<char> bytes;      // the file; records point into it
     std::deque<std::string> made; // names, strings and arrays made after parsing; records point into them too
+    FbxRecordStore store;         // the values and records of root and below
     FbxRecord root;               // children = top-level records
     int version = 0;              // 6000 ... 7700
     // Object names "Name\0\1Class" and key data as stored (binary files, and older files once rewritten),

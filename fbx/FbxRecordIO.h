@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -43,21 +42,16 @@ template <class T> T rd(const char* p) {
     return v;
 }
 
-// Records and values gathered per nesting depth before they are moved into their parent, so that
-// every record's lists are allocated once at their final size.
+// Records and values gathered per nesting depth before they are kept in the tree's store, so that
+// each list is stored once, in one piece.
 struct Scratch {
     std::vector<std::vector<FbxRecord>> records = std::vector<std::vector<FbxRecord>>(kMaxDepth + 2);
     std::vector<std::vector<FbxValue>> values = std::vector<std::vector<FbxValue>>(kMaxDepth + 2);
 };
 
-template <class T> void moveInto(std::vector<T>& from, std::vector<T>& to) {
-    to.assign(std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-    from.clear();
-}
-
 // Reads the records of a binary file after its header (tree.version set) into tree.root.children.
 void parseBinary(FbxDocumentTree& tree);
-// Reads the records of a text file into out.
-void parseAscii(const char* data, size_t size, std::vector<FbxRecord>& out);
+// Reads the records of a text file into the store; returns the top-level records.
+FbxList<FbxRecord> parseAscii(const char* data, size_t size, FbxRecordStore& store);
 
 } // namespace fbx::recordio

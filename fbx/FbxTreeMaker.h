@@ -81,20 +81,28 @@ class FbxTreeMaker {
         return {std::string(), s};
     }
 
-    static FbxRecord record(std::string_view name, std::vector<FbxValue> values,
-                            std::vector<FbxRecord> children = {}) {
+    FbxRecord record(std::string_view name, const std::vector<FbxValue>& values,
+                     const std::vector<FbxRecord>& children = {}) {
         FbxRecord r;
         r.name = name;
-        r.values = std::move(values);
-        r.children = std::move(children);
+        r.values = list(values);
+        r.children = list(children);
+        return r;
+    }
+    FbxRecord record(std::string_view name, const std::vector<FbxValue>& values, FbxList<FbxRecord> children) {
+        FbxRecord r = record(name, values);
+        r.children = children;
         return r;
     }
 
+    // Values or records kept in the document, to become a record's values or children.
+    template <class T> FbxList<T> list(const std::vector<T>& items) { return mTree.store.keep(items); }
+
     FbxRecord connection(const char* kind, int64_t src, int64_t dst, std::string_view property = {}) {
-        FbxRecord c = record("C", {text(kind), integer(src), integer(dst)});
+        std::vector<FbxValue> values = {text(kind), integer(src), integer(dst)};
         if (!property.empty())
-            c.values.push_back(text(property));
-        return c;
+            values.push_back(text(property));
+        return record("C", values);
     }
 
     // `P` record of a number property, as in Properties70.
