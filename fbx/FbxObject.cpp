@@ -342,7 +342,7 @@ void FbxObject::reserveProperties(size_t n) {
     growIndex(total);
 }
 
-FbxPropertyData* FbxObject::addPropertyCopy(const FbxPropertyData& model, size_t hash) {
+FbxPropertyData* FbxObject::placeCopy(const FbxPropertyData& model) {
     if (mBlockFree == 0) // blocks of 8, 16, 32 and then 64 properties
         newBlock(std::clamp<size_t>(mProperties.size(), 8, 64));
     --mBlockFree;
@@ -351,9 +351,44 @@ FbxPropertyData* FbxObject::addPropertyCopy(const FbxPropertyData& model, size_t
                                                             model.l, model.integer64, model.valueCount, model.s,
                                                             this, {}};
     mProperties.push_back(d);
+    return d;
+}
+
+FbxPropertyData* FbxObject::addPropertyCopy(const FbxPropertyData& model, size_t hash) {
+    FbxPropertyData* d = placeCopy(model);
     growIndex(mProperties.size());
     indexProperty(hash, static_cast<uint32_t>(mProperties.size()));
     return d;
+}
+
+FbxObject::PropertyRun FbxObject::propertiesSince(size_t from) const {
+    PropertyRun run;
+    for (size_t i = 0; i < mProperties.size(); ++i)
+        if (i < from)
+            run.start.push_back(mProperties[i]->name);
+        else
+            run.added.push_back(*mProperties[i]);
+    for (FbxPropertyData& d : run.added)
+        d.src.clear();
+    run.index = mIndex;
+    return run;
+}
+
+bool FbxObject::addPropertyRun(const PropertyRun& run) {
+    if (mProperties.size() != run.start.size())
+        return false;
+    for (size_t i = 0; i < run.start.size(); ++i)
+        if (mProperties[i]->name.c_str() != run.start[i].c_str() || mProperties[i]->name.size() != run.start[i].size())
+            return false;
+    if (run.added.empty())
+        return true;
+    if (mBlockFree < run.added.size())
+        newBlock(run.added.size());
+    mProperties.reserve(mProperties.size() + run.added.size());
+    for (const FbxPropertyData& model : run.added)
+        placeCopy(model);
+    mIndex = run.index;
+    return true;
 }
 
 void FbxObject::growIndex(size_t properties) {

@@ -206,6 +206,13 @@ class FbxObject {
     FbxPropertyData* addPropertyCopy(const FbxPropertyData& model, size_t hash);
     // Makes room for n more properties, so that adding up to n of them allocates nothing.
     void reserveProperties(size_t n);
+    // The properties an object gained after its first ones, with its name index then, to be added
+    // whole to other objects whose first properties have the same names.
+    struct PropertyRun;
+    PropertyRun propertiesSince(size_t from) const;
+    // Adds copies of a run's properties (values and texts, no connections), or returns false and
+    // changes nothing when this object's properties are not the ones the run started from.
+    bool addPropertyRun(const PropertyRun& run);
     FbxProperty GetFirstProperty() const;
     FbxProperty GetNextProperty(const FbxProperty& p) const;
     // Adds (or returns the existing) property with its FBX type, label and flags.
@@ -297,6 +304,14 @@ class FbxObject {
         uint32_t position;
     };
     std::vector<IndexSlot> mIndex;
+    FbxPropertyData* placeCopy(const FbxPropertyData& model);
+
+  public:
+    struct PropertyRun {
+        std::vector<FbxText> start; // names of the properties it starts from
+        std::vector<FbxPropertyData> added;
+        std::vector<IndexSlot> index;
+    };
 };
 
 class FbxStatus {

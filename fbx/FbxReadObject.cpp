@@ -160,15 +160,15 @@ void SceneBuilder::readObject(const FbxRecord& r) {
         fail("object '" + name + "' has the id 0 that belongs to the root node");
     if (!mById.emplace(id, obj).second)
         fail("two objects share the id " + std::to_string(id));
-    const FbxRecord* defaults =
+    PropertyTemplate* defaults =
         templateFor(family, made.templateClass ? made.templateClass : reader->templateClass);
+    applyTemplate(obj, defaults);
     const FbxRecord* own = r.find("Properties70");
     // At most one new property per record: room for them all at once.
-    obj->reserveProperties((defaults ? defaults->children.size() : 0) + (own ? own->children.size() : 0));
-    applyProperties(obj, defaults);
+    obj->reserveProperties(own ? own->children.size() : 0);
     applyProperties(obj, own);
     if (reader->read)
-        reader->read(*this, *obj, r, defaults);
+        reader->read(*this, *obj, r, defaults ? defaults->p70 : nullptr);
 }
 
 void SceneBuilder::readTexture(FbxFileTexture& tex, const FbxRecord& r) {

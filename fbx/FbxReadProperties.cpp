@@ -1,6 +1,7 @@
 // Property templates of the definitions and the properties of objects.
 #include "fbx/FbxSceneBuilder.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <string_view>
@@ -67,23 +68,32 @@ void SceneBuilder::readDefinitions(const FbxRecord* defs) {
     }
 }
 
-const FbxRecord* SceneBuilder::templateFor(const std::string& family, const char* cls) {
+SceneBuilder::PropertyTemplate* SceneBuilder::templateFor(const std::string& family, const char* cls) {
+    for (const TemplateChoice& c : mTemplateChoices)
+        if (c.cls == cls && c.family == family)
+            return c.chosen;
+    PropertyTemplate* t = findTemplate(family, cls);
+    mTemplateChoices.push_back({family, cls, t});
+    return t;
+}
+
+SceneBuilder::PropertyTemplate* SceneBuilder::findTemplate(const std::string& family, const char* cls) {
     auto it = mTemplates.find(family);
     if (it == mTemplates.end() || it->second.empty())
         return nullptr;
     auto e = it->second.find(cls);
     const FbxRecord* p70 = e != it->second.end() ? e->second : it->second.begin()->second;
-    std::vector<PropertyModel>& models = mTemplateModels[p70];
-    if (models.empty()) {
+    auto [t, made] = mPropertyTemplates.try_emplace(p70, PropertyTemplate{p70, {}, {}});
+    if (made) {
         FbxManager& manager = *mScene->GetFbxManager();
         for (const FbxRecord& p : p70->children) {
             if (!isProperty(p))
                 continue;
-            models.push_back({&p, newProperty(manager, p), FbxPropertyNameHash(text(p, 0))});
-            assignValues(&models.back().data, p);
+            t->second.models.push_back({&p, newProperty(manager, p), FbxPropertyNameHash(text(p, 0))});
+            assignValues(&t->second.models.back().data, p);
         }
     }
-    return p70;
+    return &t->second;
 }
 
 void SceneBuilder::applyProperty(FbxObject* obj, const FbxRecord& p) {
@@ -113,22 +123,44 @@ bool SceneBuilder::mentions(const FbxRecord* p70, std::string_view property) {
 }
 
 void SceneBuilder::applyProperties(FbxObject* obj, const FbxRecord* p70) const {
-    if (!p70)
+    if (p70)
+        for (const FbxRecord& p : p70->children)
+            applyProperty(obj, p);
+}
+
+void SceneBuilder::applyTemplate(FbxObject* obj, PropertyTemplate* t) {
+    if (!t)
         return;
-    // A template's properties are copied from their models, except onto curve nodes, whose
-    // channel properties are made by the node itself.
-    auto models = mTemplateModels.find(p70);
-    if (models != mTemplateModels.end() && !obj->Is<FbxAnimCurveNode>()) {
-        for (const PropertyModel& m : models->second) {
-            if (FbxPropertyData* d = obj->findPropertyData(m.data.name, m.hash))
-                assignValues(d, *m.record);
-            else
-                obj->addPropertyCopy(m.data, m.hash);
-        }
+    // A curve node makes its channel properties itself.
+    if (obj->Is<FbxAnimCurveNode>()) {
+        obj->reserveProperties(t->p70->children.size());
+        applyProperties(obj, t->p70);
         return;
     }
-    for (const FbxRecord& p : p70->children)
-        applyProperty(obj, p);
+    const FbxClassId cls = obj->GetClassId();
+    auto image = std::find_if(t->images.begin(), t->images.end(), [&](const TemplateImage& i) { return i.cls == cls; });
+    if (image != t->images.end() && obj->addPropertyRun(image->added)) {
+        for (const auto& [position, record] : image->assigned)
+            assignValues(obj->GetPropertyAt(position).data(), *record);
+        return;
+    }
+    // The first object of its class: the models one by one, and what they made of it kept.
+    const int from = obj->GetPropertyCount();
+    obj->reserveProperties(t->models.size());
+    TemplateImage made{cls, {}, {}};
+    for (const PropertyModel& m : t->models) {
+        if (FbxPropertyData* d = obj->findPropertyData(m.data.name, m.hash)) {
+            assignValues(d, *m.record);
+            for (int i = 0; i < from; ++i)
+                if (obj->GetPropertyAt(i).data() == d)
+                    made.assigned.emplace_back(i, m.record);
+        } else {
+            obj->addPropertyCopy(m.data, m.hash);
+        }
+    }
+    made.added = obj->propertiesSince(static_cast<size_t>(from));
+    if (image == t->images.end())
+        t->images.push_back(std::move(made));
 }
 
 } // namespace fbx::reader

@@ -49,7 +49,25 @@ class SceneBuilder {
         FbxPropertyData data;
         size_t hash;
     };
-    std::unordered_map<const FbxRecord*, std::vector<PropertyModel>> mTemplateModels;
+    // What a template makes of a new object of one class: values for the properties the class made
+    // (by position) and the properties it adds.
+    struct TemplateImage {
+        FbxClassId cls;
+        std::vector<std::pair<int, const FbxRecord*>> assigned;
+        FbxObject::PropertyRun added;
+    };
+    struct PropertyTemplate {
+        const FbxRecord* p70;
+        std::vector<PropertyModel> models;
+        std::vector<TemplateImage> images;
+    };
+    std::unordered_map<const FbxRecord*, PropertyTemplate> mPropertyTemplates;
+    struct TemplateChoice {
+        std::string family;
+        const char* cls;
+        PropertyTemplate* chosen;
+    };
+    std::vector<TemplateChoice> mTemplateChoices; // the templates families and classes took so far
     std::vector<PendingShape> mShapes;
     std::vector<std::pair<FbxBlendShapeChannel*, std::vector<double>>> mFullWeights;
 
@@ -64,7 +82,9 @@ class SceneBuilder {
 
     void readDefinitions(const FbxRecord* defs);
     // The template of a family and class; its property models are made on first use.
-    const FbxRecord* templateFor(const std::string& family, const char* cls);
+    PropertyTemplate* templateFor(const std::string& family, const char* cls);
+    PropertyTemplate* findTemplate(const std::string& family, const char* cls);
+    void applyTemplate(FbxObject* obj, PropertyTemplate* t);
     static void applyProperty(FbxObject* obj, const FbxRecord& p);
     static bool mentions(const FbxRecord* p70, std::string_view property);
     void applyProperties(FbxObject* obj, const FbxRecord* p70) const;
