@@ -173,19 +173,32 @@ static FbxAMatrix localRotation(FbxNode* node, FbxTime t) {
            FbxEulerToMatrix(vec(node->PostRotation.Get())).Transpose();
 }
 
-FbxAMatrix FbxNode::EvaluateLocalTransform(FbxTime t, EPivotSet, bool, bool) {
-    const FbxAMatrix T = FbxTranslationMatrix(EvaluateLocalTranslation(t));
-    const FbxAMatrix S = FbxScalingMatrix(EvaluateLocalScaling(t));
-    const FbxAMatrix Roff = FbxTranslationMatrix(vec(RotationOffset.Get()));
-    const FbxAMatrix Rp = FbxTranslationMatrix(vec(RotationPivot.Get()));
-    const FbxAMatrix Soff = FbxTranslationMatrix(vec(ScalingOffset.Get()));
-    const FbxAMatrix Sp = FbxTranslationMatrix(vec(ScalingPivot.Get()));
-    return T * Roff * Rp * localRotation(this, t) * Rp.Inverse() * Soff * Sp * S * Sp.Inverse();
+namespace {
+// A node's local matrix with the rotation and scaling it was made of, which the default inheritance
+// composes again.
+struct Local {
+    FbxAMatrix matrix, rotation;
+    FbxVector4 scaling;
+};
+
+Local evaluateLocal(FbxNode* node, FbxTime t) {
+    Local l;
+    l.rotation = localRotation(node, t);
+    l.scaling = node->EvaluateLocalScaling(t);
+    const FbxAMatrix T = FbxTranslationMatrix(node->EvaluateLocalTranslation(t));
+    const FbxAMatrix S = FbxScalingMatrix(l.scaling);
+    const FbxAMatrix Roff = FbxTranslationMatrix(vec(node->RotationOffset.Get()));
+    const FbxAMatrix Rp = FbxTranslationMatrix(vec(node->RotationPivot.Get()));
+    const FbxAMatrix Soff = FbxTranslationMatrix(vec(node->ScalingOffset.Get()));
+    const FbxAMatrix Sp = FbxTranslationMatrix(vec(node->ScalingPivot.Get()));
+    l.matrix = T * Roff * Rp * l.rotation * Rp.Inverse() * Soff * Sp * S * Sp.Inverse();
+    return l;
 }
 
 // One step down the hierarchy: the global matrix of a node from its parent's.
-static FbxAMatrix childGlobal(FbxNode* node, FbxNode* parent, const FbxAMatrix& PG, FbxTime t) {
-    const FbxAMatrix L = node->EvaluateLocalTransform(t);
+FbxAMatrix childGlobal(FbxNode* node, FbxNode* parent, const FbxAMatrix& PG, FbxTime t) {
+    const Local local = evaluateLocal(node, t);
+    const FbxAMatrix& L = local.matrix;
     FbxNode::EInheritType inherit;
     node->GetTransformationInheritType(inherit);
     if (inherit == FbxNode::eInheritRSrs)
@@ -201,14 +214,19 @@ static FbxAMatrix childGlobal(FbxNode* node, FbxNode* parent, const FbxAMatrix& 
         return PG * T * PLSInv * T.Inverse() * L;
     }
     // Rotation and scale are composed separately so that the parent's scale does not shear the child.
-    const FbxAMatrix LR = localRotation(node, t);
-    const FbxAMatrix LS = FbxScalingMatrix(node->EvaluateLocalScaling(t));
+    const FbxAMatrix& LR = local.rotation;
+    const FbxAMatrix LS = FbxScalingMatrix(local.scaling);
     const FbxAMatrix PR = rotationOnly(PG);
     const FbxAMatrix PT = FbxTranslationMatrix(PG.GetT());
     const FbxAMatrix PRS = PT.Inverse() * PG;
     const FbxAMatrix PS = PR.Inverse() * PRS;
     const FbxAMatrix GRS = PR * LR * PS * LS;
     return FbxTranslationMatrix(PG.MultT(L.GetT())) * GRS;
+}
+} // namespace
+
+FbxAMatrix FbxNode::EvaluateLocalTransform(FbxTime t, EPivotSet, bool, bool) {
+    return evaluateLocal(this, t).matrix;
 }
 
 FbxAMatrix FbxNode::EvaluateGlobalTransform(FbxTime t, EPivotSet, bool, bool forceEval) {

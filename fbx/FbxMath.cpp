@@ -167,18 +167,12 @@ void FbxQuaternion::Normalize() {
 
 // ---------------------------------------------------------------- FbxAMatrix
 
-FbxAMatrix::FbxAMatrix() {
-    SetIdentity();
-}
-
 FbxAMatrix::FbxAMatrix(const FbxVector4& t, const FbxVector4& r, const FbxVector4& s) {
     SetTRS(t, r, s);
 }
 
 void FbxAMatrix::SetIdentity() {
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            mData[c][r] = c == r ? 1.0 : 0.0;
+    *this = FbxAMatrix();
 }
 
 void FbxAMatrix::SetTRS(const FbxVector4& t, const FbxVector4& r, const FbxVector4& s) {
@@ -327,10 +321,13 @@ FbxVector4 FbxAMatrix::MultR(const FbxVector4& v) const {
 
 FbxAMatrix FbxAMatrix::operator*(const FbxAMatrix& o) const {
     FbxAMatrix out;
-    for (int c = 0; c < 4; ++c)
+    const double *a0 = mData[0].mData, *a1 = mData[1].mData, *a2 = mData[2].mData, *a3 = mData[3].mData;
+    for (int c = 0; c < 4; ++c) {
+        const double* b = o.mData[c].mData;
+        double* column = out.mData[c].mData;
         for (int r = 0; r < 4; ++r)
-            out.mData[c][r] = mData[0][r] * o.mData[c][0] + mData[1][r] * o.mData[c][1] +
-                              mData[2][r] * o.mData[c][2] + mData[3][r] * o.mData[c][3];
+            column[r] = a0[r] * b[0] + a1[r] * b[1] + a2[r] * b[2] + a3[r] * b[3];
+    }
     return out;
 }
 

@@ -232,7 +232,7 @@ class FbxQuaternion {
 // Affine matrix, column-vector convention (v' = M v). mData[c] is column c; mData[3] is the translation.
 class FbxAMatrix {
   public:
-    FbxAMatrix(); // identity
+    FbxAMatrix() : mData{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}} {} // identity
     FbxAMatrix(const FbxVector4& t, const FbxVector4& rDegreesXYZ, const FbxVector4& s);
     void SetIdentity();
     void SetTRS(const FbxVector4& t, const FbxVector4& rDegreesXYZ, const FbxVector4& s);

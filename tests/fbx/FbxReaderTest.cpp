@@ -292,6 +292,18 @@ std::vector<char> asciiBytes(const std::string& objects) {
     return std::vector<char>(s.begin(), s.end());
 }
 
+// A chain root - A - B - C, C listed first, with properties for C and for B.
+std::vector<char> hierarchyBytes(const std::string& cProperty, const std::string& bProperty) {
+    auto model = [](const char* id, const char* name, const std::string& property) {
+        return std::string("Model: ") + id + ", \"Model::" + name + "\", \"Null\" {\n Properties70: {\n  " +
+               property + "\n  P: \"Lcl Rotation\", \"Lcl Rotation\", \"\", \"A\",10,20,30\n }\n}\n";
+    };
+    std::string s = "FBXHeaderExtension:  {\n FBXVersion: 7400\n}\nObjects:  {\n" +
+                    model("3", "C", cProperty) + model("2", "B", bProperty) + model("1", "A", "") +
+                    "}\nConnections: {\n C: \"OO\",3,2\n C: \"OO\",2,1\n C: \"OO\",1,0\n}\n";
+    return std::vector<char>(s.begin(), s.end());
+}
+
 TEST_F(FbxReader, BadFilesGiveClearErrors) {
     std::vector<char> wrongVersion(40, 0);
     std::memcpy(wrongVersion.data(), "Kaydara FBX Binary  \0\x1a\0", 23);
@@ -341,6 +353,14 @@ TEST_F(FbxReader, BadFilesGiveClearErrors) {
          asciiBytes("Model: 7, \"Model::A\", \"Null\" {\n}\nModel: 7, \"Model::B\", \"Null\" {\n}"),
          "share the id 7"},
         {"unclosed scope", asciiBytes("Model: 7, \"Model::A\", \"Null\" {\n"), "missing '}'"},
+        // Nodes are checked in the scene's order, not from the root down: C, a child of the broken B,
+        // comes first; a broken leaf deep down is found as well.
+        {"transform not finite below",
+         hierarchyBytes("P: \"Lcl Translation\", \"Lcl Translation\", \"\", \"A\",0,0,1e400", ""),
+         "node 'C' has a transform that is not finite"},
+        {"transform not finite above",
+         hierarchyBytes("", "P: \"Lcl Scaling\", \"Lcl Scaling\", \"\", \"A\",1,1e400,1"),
+         "node 'C' has a transform that is not finite"},
     };
     for (auto& c : cases) {
         std::string err = importError(c.bytes, manager);
