@@ -1,9 +1,11 @@
 #include "fbx/FbxNumberText.h"
 #include "fbx/FbxRecordIO.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -30,12 +32,23 @@ struct AsciiParser {
             } else if (c == ' ' || c == '\t' || c == '\r') {
                 ++p;
             } else if (c == ';') {
-                while (p < end && *p != '\n')
-                    ++p;
+                p = find('\n');
             } else {
                 break;
             }
         }
+    }
+
+    // Counts the lines up to stop and moves there.
+    void countLines(const char* stop) {
+        line += static_cast<int>(std::count(p, stop, '\n'));
+        p = stop;
+    }
+
+    // The next c at or after p, or end.
+    const char* find(char c) const {
+        const char* at = static_cast<const char*>(std::memchr(p, c, static_cast<size_t>(end - p)));
+        return at ? at : end;
     }
 
     static bool identChar(char c) {
@@ -141,11 +154,7 @@ struct AsciiParser {
     FbxValue quoted() {
         FbxValue v;
         const char* s = ++p;
-        while (p < end && *p != '"') {
-            if (*p == '\n')
-                ++line;
-            ++p;
-        }
+        countLines(find('"'));
         if (p >= end)
             error("unterminated string");
         v.type = 'S';
@@ -173,13 +182,16 @@ struct AsciiParser {
         if (atRecordName(a) && a != "a")
             error("expected 'a:' in array");
         const char* s = p;
-        while (p < end && *p != '}') {
-            if (*p == ';') // a comment, which may hold any character up to the end of its line
-                while (p + 1 < end && p[1] != '\n')
-                    ++p;
-            if (*p == '\n')
-                ++line;
-            ++p;
+        for (;;) {
+            const char* close = find('}');
+            const char* comment = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(close - p)));
+            if (!comment) {
+                countLines(close);
+                break;
+            }
+            // A comment may hold any character up to the end of its line.
+            countLines(comment);
+            p = find('\n');
         }
         if (p >= end)
             error("unterminated array");
@@ -227,11 +239,14 @@ struct AsciiParser {
         bool real = false;
         if (p < end && (*p == '-' || *p == '+'))
             ++p;
-        while (p < end && ((*p >= '0' && *p <= '9') || *p == '.' || *p == 'e' || *p == 'E' ||
-                           ((*p == '-' || *p == '+') && (p[-1] == 'e' || p[-1] == 'E')))) {
-            if (*p == '.' || *p == 'e' || *p == 'E')
+        for (; p < end; ++p) {
+            const char c = *p;
+            if (c >= '0' && c <= '9')
+                continue;
+            if (c == '.' || c == 'e' || c == 'E')
                 real = true;
-            ++p;
+            else if (!((c == '-' || c == '+') && (p[-1] == 'e' || p[-1] == 'E')))
+                break;
         }
         if (p == s)
             error("expected a number");
