@@ -3,6 +3,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -36,13 +37,44 @@ template <class T, class Src> T castTo(Src v) {
     }
 }
 
+// What a character of a text array is: a separator ends a number; the rest say what the number holds.
+enum : unsigned char {
+    kSeparator = 1,
+    kDigit = 2,
+    kMinus = 4,
+    kPointOrExponent = 8,
+    kHash = 16,
+    kOther = 32
+};
+
+struct TextClasses {
+    unsigned char of[256];
+    constexpr TextClasses() : of() {
+        for (int c = 0; c < 256; ++c)
+            of[c] = kOther;
+        for (unsigned char c : {' ', '\t', '\r', '\n', ',', ';'})
+            of[c] = kSeparator;
+        for (int c = '0'; c <= '9'; ++c)
+            of[c] = kDigit;
+        of[static_cast<unsigned char>('-')] = kMinus;
+        for (unsigned char c : {'.', 'e', 'E'})
+            of[c] = kPointOrExponent;
+        of[static_cast<unsigned char>('#')] = kHash;
+    }
+};
+constexpr TextClasses kText;
+
+inline unsigned textClass(char c) {
+    return kText.of[static_cast<unsigned char>(c)];
+}
+
 template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
     out.clear();
     out.reserve(v.count);
     const char* p = v.data;
     const char* end = v.data + v.size;
     while (p < end) {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == ',' || *p == ';')) {
+        while (p < end && textClass(*p) == kSeparator) {
             if (*p == ';')
                 while (p < end && *p != '\n')
                     ++p;
@@ -52,20 +84,34 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
         if (p >= end)
             break;
         const char* s = p;
-        while (p < end && *p != ',' && *p != ' ' && *p != '\n' && *p != '\r' && *p != '\t' && *p != ';')
-            ++p;
+        unsigned seen = 0;
+        for (unsigned c; p < end && (c = textClass(*p)) != kSeparator; ++p)
+            seen |= c;
+        auto room = [&] {
+            if (out.size() >= v.count)
+                fail("array holds more values than its length " + std::to_string(v.count));
+        };
+        // Digits with at most a leading minus: a whole number, which also reads as a real.
+        if constexpr (std::is_integral_v<T>) {
+            if ((seen & ~(kDigit | kMinus)) == 0 && (seen & kDigit) && std::find(s + 1, p, '-') == p) {
+                room();
+                out.push_back(static_cast<T>(recordio::readInteger(s, p)));
+                continue;
+            }
+        }
         const std::string_view text(s, static_cast<size_t>(p - s));
         double d = 0;
         const bool converted = recordio::readReal(s, p, d);
-        if (size_t hash = text.find('#'); hash != std::string_view::npos) // 1.#INF, -1.#IND, 1.#QNAN
+        if (seen & kHash) { // 1.#INF, -1.#IND, 1.#QNAN
+            const size_t hash = text.find('#');
             d = text.substr(hash + 1, 3) == "INF" ? (text[0] == '-' ? -HUGE_VAL : HUGE_VAL)
                                                   : std::numeric_limits<double>::quiet_NaN();
+        }
         if (!converted)
             fail("bad number '" + std::string(text) + "' in an array");
-        if (out.size() >= v.count)
-            fail("array holds more values than its length " + std::to_string(v.count));
+        room();
         if constexpr (std::is_integral_v<T>) {
-            if (text.find_first_of(".eE") == std::string_view::npos)
+            if (!(seen & kPointOrExponent))
                 out.push_back(static_cast<T>(recordio::readInteger(s, p)));
             else
                 out.push_back(castTo<T>(d));
