@@ -438,7 +438,8 @@ void FbxManager::Destroy() {
 
 FbxManager::~FbxManager() {
     mDestroying = true;
-    mObjects.clear();
+    for (FbxObject* obj : mObjects)
+        delete obj;
 }
 
 const char* FbxManager::GetVersion(bool full) {
@@ -449,17 +450,44 @@ bool FbxManager::LoadPluginsDirectory(const char*, const char*) {
     return true;
 }
 
+size_t FbxManager::textSlot(std::string_view text) const {
+    const size_t mask = mTextIndex.size() - 1;
+    size_t i = FbxPropertyNameHash(text) & mask;
+    while (!mTextIndex[i].empty() && std::string_view(mTextIndex[i]) != text)
+        i = (i + 1) & mask;
+    return i;
+}
+
 FbxText FbxManager::keepText(std::string_view text) {
     if (text.empty())
         return FbxText();
-    auto it = mTextIndex.find(text);
-    if (it == mTextIndex.end())
-        it = mTextIndex.insert(mTexts.emplace_back(text)).first;
-    return FbxText(it->data(), it->size());
+    if (2 * (mTextCount + 1) > mTextIndex.size()) {
+        std::vector<FbxText> old(std::max<size_t>(256, 2 * mTextIndex.size()));
+        old.swap(mTextIndex);
+        for (const FbxText& t : old)
+            if (!t.empty())
+                mTextIndex[textSlot(t)] = t;
+    }
+    FbxText& slot = mTextIndex[textSlot(text)];
+    if (!slot.empty())
+        return slot;
+    if (mTextFree < text.size() + 1) {
+        mTextFree = std::max<size_t>(16384, text.size() + 1);
+        mTextBlocks.emplace_back(new char[mTextFree]);
+        mTextNext = mTextBlocks.back().get();
+    }
+    std::memcpy(mTextNext, text.data(), text.size());
+    mTextNext[text.size()] = '\0';
+    slot = FbxText(mTextNext, text.size());
+    mTextNext += text.size() + 1;
+    mTextFree -= text.size() + 1;
+    ++mTextCount;
+    return slot;
 }
 
 void FbxManager::adopt(FbxObject* obj, FbxObject* container) {
-    mObjects.emplace(obj, std::unique_ptr<FbxObject>(obj));
+    obj->mManagerSlot = mObjects.size();
+    mObjects.push_back(obj);
     if (container)
         container->ConnectSrcObject(obj);
 }
@@ -479,7 +507,11 @@ void FbxManager::destroyObject(FbxObject* obj) {
     detachSources(&obj->mRoot);
     for (FbxPropertyData* p : obj->mProperties)
         detachSources(p);
-    mObjects.erase(obj);
+    FbxObject* last = mObjects.back();
+    mObjects[obj->mManagerSlot] = last;
+    last->mManagerSlot = obj->mManagerSlot;
+    mObjects.pop_back();
+    delete obj;
 }
 
 // ------------------------------------------------------------------ plug-in registry

@@ -5,14 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace fbx {
@@ -283,6 +281,7 @@ class FbxObject {
     std::vector<FbxPropertyData*> mProperties; // in the order they were made
     FbxPropertyData mRoot;
     std::vector<DstLink> mDst;
+    size_t mManagerSlot = 0;
     friend class FbxScene;
 
   private:
@@ -381,9 +380,15 @@ class FbxManager {
   private:
     FbxManager() = default;
     void adopt(FbxObject* obj, FbxObject* container);
-    std::deque<std::string> mTexts;
-    std::unordered_set<std::string_view> mTextIndex;
-    std::unordered_map<FbxObject*, std::unique_ptr<FbxObject>> mObjects;
+    // Kept texts: characters in blocks that never move, found again by open addressing over their
+    // hashes (an empty entry marks a free slot; at most half the slots are taken).
+    std::vector<std::unique_ptr<char[]>> mTextBlocks;
+    char* mTextNext = nullptr;
+    size_t mTextFree = 0;
+    std::vector<FbxText> mTextIndex;
+    size_t mTextCount = 0;
+    size_t textSlot(std::string_view text) const; // the slot holding the text, or the free one for it
+    std::vector<FbxObject*> mObjects; // owned; each knows its place (FbxObject::mManagerSlot)
     FbxIOSettings* mIOSettings = nullptr;
     FbxIOPluginRegistry mRegistry;
     FbxULongLong mLastId = 1000000;
