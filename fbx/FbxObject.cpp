@@ -79,7 +79,25 @@ FbxPropertyData FbxPropertyData::named(FbxText name, FbxText type, FbxText label
 }
 
 size_t FbxPropertyNameHash(std::string_view name) {
-    return std::hash<std::string_view>()(name);
+    // Eight bytes at a time, finished by a 64-bit mix so that the low bits the indexes use vary.
+    const char* p = name.data();
+    size_t n = name.size();
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ n;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 29;
+    }
+    if (n > 0) {
+        uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * 0xbf58476d1ce4e5b9ull;
+    }
+    h ^= h >> 31;
+    h *= 0x94d049bb133111ebull;
+    h ^= h >> 32;
+    return static_cast<size_t>(h);
 }
 
 template <> double FbxProperty::Get<double>() const {
@@ -220,6 +238,8 @@ bool FbxProperty::ConnectSrcObject(FbxObject* obj) {
     FbxObject* owner = mData->owner;
     FbxNoteChange();
     mData->src.push_back(obj);
+    if (obj->mDst.empty())
+        obj->mDst.reserve(4); // an object mostly has a few destinations: the scene, a parent, a property
     obj->mDst.push_back({owner, mData});
     if (mData == &owner->mRoot)
         owner->OnSrcConnected(obj);
