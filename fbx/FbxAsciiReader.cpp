@@ -15,21 +15,22 @@ namespace fbx::recordio {
 namespace {
 
 struct AsciiParser {
+    const char* begin;
     const char* p;
     const char* end;
-    int line = 1;
     FbxRecordStore& store;
     Scratch scratch;
 
-    [[noreturn]] void error(const std::string& what) { fail(what + " on line " + std::to_string(line)); }
+    // Lines are counted only for a message: every line end before p has been read.
+    [[noreturn]] void error(const std::string& what) {
+        const int line = 1 + static_cast<int>(std::count(begin, p, '\n'));
+        fail(what + " on line " + std::to_string(line));
+    }
 
     void skip() {
         while (p < end) {
             char c = *p;
-            if (c == '\n') {
-                ++line;
-                ++p;
-            } else if (c == ' ' || c == '\t' || c == '\r') {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
                 ++p;
             } else if (c == ';') {
                 p = find('\n');
@@ -37,12 +38,6 @@ struct AsciiParser {
                 break;
             }
         }
-    }
-
-    // Counts the lines up to stop and moves there.
-    void countLines(const char* stop) {
-        line += static_cast<int>(std::count(p, stop, '\n'));
-        p = stop;
     }
 
     // The next c at or after p, or end.
@@ -126,10 +121,8 @@ struct AsciiParser {
                 return; // the next record begins
             std::string_view dummy;
             const char* save = p;
-            int saveLine = line;
             if (atRecordName(dummy)) { // a record without values
                 p = save;
-                line = saveLine;
                 return;
             }
             if (c == '}')
@@ -154,7 +147,7 @@ struct AsciiParser {
     FbxValue quoted() {
         FbxValue v;
         const char* s = ++p;
-        countLines(find('"'));
+        p = find('"');
         if (p >= end)
             error("unterminated string");
         v.type = 'S';
@@ -186,11 +179,11 @@ struct AsciiParser {
             const char* close = find('}');
             const char* comment = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(close - p)));
             if (!comment) {
-                countLines(close);
+                p = close;
                 break;
             }
             // A comment may hold any character up to the end of its line.
-            countLines(comment);
+            p = comment;
             p = find('\n');
         }
         if (p >= end)
@@ -230,6 +223,7 @@ struct AsciiParser {
                 s[out++] = s[i++];
             }
         }
+        std::fill(s + out, s + n, ' '); // no line end counts twice in a message's line number
         return static_cast<uint32_t>(out);
     }
 
@@ -277,7 +271,7 @@ struct AsciiParser {
 } // namespace
 
 FbxList<FbxRecord> parseAscii(const char* data, size_t size, FbxRecordStore& store) {
-    AsciiParser ap{data, data + size, 1, store, {}};
+    AsciiParser ap{data, data, data + size, store, {}};
     return ap.records(false, 0);
 }
 

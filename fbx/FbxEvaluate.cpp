@@ -236,7 +236,8 @@ FbxAMatrix FbxNode::EvaluateGlobalTransform(FbxTime t, EPivotSet, bool, bool for
     auto known = [&](const FbxNode* n) {
         return !forceEval && n->mGlobalCache.change == change && n->mGlobalCache.time == t.Get();
     };
-    std::vector<FbxNode*> chain;
+    thread_local std::vector<FbxNode*> chain; // kept between calls: most chains are a node and its parent
+    chain.clear();
     for (FbxNode* n = this; n; n = n->mParent) {
         chain.push_back(n);
         if (known(n))

@@ -110,15 +110,19 @@ void SceneBuilder::readCurve(FbxAnimCurve& curve, const FbxRecord& r) {
     if (const FbxRecord* d = r.find("Default"))
         if (!d->values.empty())
             curve.SetDefaultValue(d->values[0].asDouble());
-    std::vector<int64_t> times;
-    std::vector<float> values, data;
-    std::vector<int> flags, refs;
+    // The arrays of the file, kept from curve to curve: files hold thousands of small curves.
+    thread_local struct {
+        std::vector<int64_t> times;
+        std::vector<float> values, data;
+        std::vector<int> flags, refs;
+        std::vector<double> reals;
+    } scratch;
+    auto& [times, values, data, flags, refs, reals] = scratch;
     array(r.find("KeyTime"), times);
     array(r.find("KeyValueFloat"), values);
     if (values.empty() && r.find("KeyValueDouble")) {
-        std::vector<double> dv;
-        array(r.find("KeyValueDouble"), dv);
-        values.assign(dv.begin(), dv.end());
+        array(r.find("KeyValueDouble"), reals);
+        values.assign(reals.begin(), reals.end());
     }
     if (times.size() != values.size())
         fail("animation curve has " + std::to_string(times.size()) + " key times but " +
@@ -129,11 +133,10 @@ void SceneBuilder::readCurve(FbxAnimCurve& curve, const FbxRecord& r) {
     } else {
         // Text files from 7200 on print every slot as the integer of the float's bit pattern;
         // older ones print numbers, the packed weights included (taken bit for bit as floats).
-        std::vector<double> text;
-        array(r.find("KeyAttrDataFloat"), text);
-        data.resize(text.size());
-        for (size_t i = 0; i < text.size(); ++i) {
-            const double v = text[i];
+        array(r.find("KeyAttrDataFloat"), reals);
+        data.resize(reals.size());
+        for (size_t i = 0; i < reals.size(); ++i) {
+            const double v = reals[i];
             if (mTree.version >= 7200 && v == std::floor(v) && v >= -2147483648.0 && v < 4294967296.0) {
                 const uint32_t bits =
                     v < 0 ? static_cast<uint32_t>(static_cast<int32_t>(v)) : static_cast<uint32_t>(v);
