@@ -21,10 +21,19 @@ struct BinaryParser {
 
     size_t headerLen() const { return wide ? 25 : 13; }
 
-    uint64_t word(size_t& pos) {
-        uint64_t v = wide ? rd<uint64_t>(base + pos) : rd<uint32_t>(base + pos);
-        pos += wide ? 8 : 4;
-        return v;
+    // The end offset, value count and value bytes of a record header.
+    void header(size_t& pos, uint64_t& endOffset, uint64_t& numProps, uint64_t& propLen) const {
+        if (wide) {
+            endOffset = rd<uint64_t>(base + pos);
+            numProps = rd<uint64_t>(base + pos + 8);
+            propLen = rd<uint64_t>(base + pos + 16);
+            pos += 24;
+        } else {
+            endOffset = rd<uint32_t>(base + pos);
+            numProps = rd<uint32_t>(base + pos + 4);
+            propLen = rd<uint32_t>(base + pos + 8);
+            pos += 12;
+        }
     }
 
     static void need(size_t pos, uint64_t n, size_t limit, const char* what) {
@@ -35,13 +44,25 @@ struct BinaryParser {
         fail(std::string("truncated ") + what + " at byte " + std::to_string(pos));
     }
 
+    static bool allZero(const char* p, size_t n) {
+        size_t k = 0;
+        for (; k + 8 <= n; k += 8)
+            if (rd<uint64_t>(p + k) != 0)
+                return false;
+        for (; k < n; ++k)
+            if (p[k] != 0)
+                return false;
+        return true;
+    }
+
     // Reads one record at pos (bounded by limit). Returns false on a NULL record.
     bool record(size_t& pos, size_t limit, FbxRecord& out, int depth) {
         if (depth > kMaxDepth)
             fail("records nested too deeply");
         size_t start = pos;
         need(pos, headerLen(), limit, "record header");
-        uint64_t endOffset = word(pos), numProps = word(pos), propLen = word(pos);
+        uint64_t endOffset, numProps, propLen;
+        header(pos, endOffset, numProps, propLen);
         uint8_t nameLen = static_cast<uint8_t>(base[pos++]);
         if (endOffset == 0 && numProps == 0 && propLen == 0 && nameLen == 0)
             return false;
@@ -69,14 +90,9 @@ struct BinaryParser {
         std::vector<FbxRecord>& children = scratch.records[static_cast<size_t>(depth)];
         children.clear();
         while (pos < endOffset) {
-            if (endOffset - pos >= sentinel) {
-                bool zero = true;
-                for (size_t k = 0; k < sentinel && zero; ++k)
-                    zero = base[pos + k] == 0;
-                if (zero) {
-                    pos += sentinel;
-                    break;
-                }
+            if (endOffset - pos >= sentinel && allZero(base + pos, sentinel)) {
+                pos += sentinel;
+                break;
             }
             children.emplace_back();
             if (!record(pos, endOffset, children.back(), depth + 1)) {
@@ -93,42 +109,6 @@ struct BinaryParser {
     void value(size_t& pos, size_t limit, FbxValue& v) {
         need(pos, 1, limit, "value");
         v.type = base[pos++];
-        switch (v.type) {
-        case 'Y':
-        case 'C':
-        case 'Z':
-        case 'I':
-        case 'F':
-        case 'D':
-        case 'L':
-            scalar(pos, limit, v);
-            break;
-        case 'S':
-        case 'R':
-            stringOrRaw(pos, limit, v);
-            break;
-        case 'f':
-        case 'd':
-        case 'l':
-        case 'i':
-        case 'b':
-        case 'c':
-            array(pos, limit, v);
-            break;
-        default:
-            fail("unknown value type code " + std::to_string(static_cast<int>(v.type)));
-        }
-    }
-
-    // One fixed-size number at pos.
-    template <class T> T fixed(size_t& pos, size_t limit, const char* what) {
-        need(pos, sizeof(T), limit, what);
-        T x = rd<T>(base + pos);
-        pos += sizeof(T);
-        return x;
-    }
-
-    void scalar(size_t& pos, size_t limit, FbxValue& v) {
         switch (v.type) {
         case 'Y':
             v.i = fixed<int16_t>(pos, limit, "value");
@@ -153,7 +133,29 @@ struct BinaryParser {
         case 'L':
             v.i = fixed<int64_t>(pos, limit, "value");
             break;
+        case 'S':
+        case 'R':
+            stringOrRaw(pos, limit, v);
+            break;
+        case 'f':
+        case 'd':
+        case 'l':
+        case 'i':
+        case 'b':
+        case 'c':
+            array(pos, limit, v);
+            break;
+        default:
+            fail("unknown value type code " + std::to_string(static_cast<int>(v.type)));
         }
+    }
+
+    // One fixed-size number at pos.
+    template <class T> T fixed(size_t& pos, size_t limit, const char* what) {
+        need(pos, sizeof(T), limit, what);
+        T x = rd<T>(base + pos);
+        pos += sizeof(T);
+        return x;
     }
 
     // S, R: a length and that many bytes.

@@ -304,6 +304,10 @@ std::vector<char> hierarchyBytes(const std::string& cProperty, const std::string
     return std::vector<char>(s.begin(), s.end());
 }
 
+std::vector<char> textBytes(const std::string& s) {
+    return std::vector<char>(s.begin(), s.end());
+}
+
 TEST_F(FbxReader, BadFilesGiveClearErrors) {
     std::vector<char> wrongVersion(40, 0);
     std::memcpy(wrongVersion.data(), "Kaydara FBX Binary  \0\x1a\0", 23);
@@ -353,6 +357,12 @@ TEST_F(FbxReader, BadFilesGiveClearErrors) {
          asciiBytes("Model: 7, \"Model::A\", \"Null\" {\n}\nModel: 7, \"Model::B\", \"Null\" {\n}"),
          "share the id 7"},
         {"unclosed scope", asciiBytes("Model: 7, \"Model::A\", \"Null\" {\n"), "missing '}'"},
+        // Line numbers count every line end before the fault: inside strings (also ones whose &quot;
+        // shrink them) and arrays, but not twice.
+        {"line after a string", textBytes("A: \"a&quot;b\n\nc&quot;\"\n}\n"), "unexpected '}' on line 4"},
+        {"line after an array comment", textBytes("A: *2 { a: 1, ; } {\n 2 }\n}\n"),
+         "unexpected '}' on line 3"},
+        {"unterminated string", textBytes("A: 1\nB: \"b\n\n"), "unterminated string on line 4"},
         // Nodes are checked in the scene's order, not from the root down: C, a child of the broken B,
         // comes first; a broken leaf deep down is found as well.
         {"transform not finite below",
