@@ -44,7 +44,8 @@ enum : unsigned char {
     kMinus = 4,
     kPointOrExponent = 8,
     kHash = 16,
-    kOther = 32
+    kPlus = 32,
+    kOther = 64
 };
 
 struct TextClasses {
@@ -60,6 +61,7 @@ struct TextClasses {
         for (unsigned char c : {'.', 'e', 'E'})
             of[c] = kPointOrExponent;
         of[static_cast<unsigned char>('#')] = kHash;
+        of[static_cast<unsigned char>('+')] = kPlus;
     }
 };
 constexpr TextClasses kText;
@@ -101,7 +103,8 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
         }
         const std::string_view text(s, static_cast<size_t>(p - s));
         double d = 0;
-        const bool converted = recordio::readReal(s, p, d);
+        const bool plain = (seen & (kHash | kOther)) == 0 && *s != '+';
+        const bool converted = (plain && recordio::readPlainReal(s, p, d)) || recordio::readReal(s, p, d);
         if (seen & kHash) { // 1.#INF, -1.#IND, 1.#QNAN
             const size_t hash = text.find('#');
             d = text.substr(hash + 1, 3) == "INF" ? (text[0] == '-' ? -HUGE_VAL : HUGE_VAL)

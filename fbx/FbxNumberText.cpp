@@ -23,12 +23,14 @@ bool plainReal(const char* s, const char* e) {
 
 } // namespace
 
+bool readPlainReal(const char* s, const char* e, double& out) {
+    const auto [ptr, ec] = fast_float::from_chars(s, e, out);
+    return ec == std::errc() && ptr == e;
+}
+
 bool readReal(const char* s, const char* e, double& out) {
-    if (plainReal(s, e)) {
-        const auto [ptr, ec] = fast_float::from_chars(s, e, out);
-        if (ec == std::errc() && ptr == e)
-            return true;
-    }
+    if (plainReal(s, e) && readPlainReal(s, e, out))
+        return true;
     const std::string text(s, e);
     char* stop = nullptr;
     out = std::strtod(text.c_str(), &stop);

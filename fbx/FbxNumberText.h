@@ -9,6 +9,10 @@ namespace fbx::recordio {
 // Reads a real from the start of [s, e) like strtod; false when strtod would convert nothing.
 bool readReal(const char* s, const char* e, double& out);
 
+// The fast path alone, for callers that know [s, e) holds only digits, '.', 'e', 'E' and signs and
+// does not start with '+': true when it reads all of it, exactly as strtod would.
+bool readPlainReal(const char* s, const char* e, double& out);
+
 // Reads a base-10 integer from the start of [s, e) like strtoll (saturating, 0 when nothing converts).
 int64_t readInteger(const char* s, const char* e);
 
