@@ -320,19 +320,25 @@ FbxAnimCurve* FbxProperty::GetCurve(FbxAnimLayer* layer, const char* channel, bo
 }
 
 FbxAnimLayer::FbxAnimLayer(FbxManager* m, const char* n) : FbxObject(m, n) {
-    Weight = AddProperty<FbxDouble>("Weight", "Number", 100.0, "", "A");
-    Mute = AddProperty<FbxBool>("Mute", "bool", false);
-    Solo = AddProperty<FbxBool>("Solo", "bool", false);
-    Lock = AddProperty<FbxBool>("Lock", "bool", false);
-    BlendMode = AddProperty<int>("BlendMode", "enum", 0);
+    static const FbxClassProperties<FbxAnimLayer> properties = {
+        FbxClassPropertyOf<&FbxAnimLayer::Weight>("Weight", "Number", 100.0, "", "A"),
+        FbxClassPropertyOf<&FbxAnimLayer::Mute>("Mute", "bool", false),
+        FbxClassPropertyOf<&FbxAnimLayer::Solo>("Solo", "bool", false),
+        FbxClassPropertyOf<&FbxAnimLayer::Lock>("Lock", "bool", false),
+        FbxClassPropertyOf<&FbxAnimLayer::BlendMode>("BlendMode", "enum", 0),
+    };
+    addClassProperties(*this, properties);
 }
 
 FbxAnimStack::FbxAnimStack(FbxManager* m, const char* n) : FbxObject(m, n) {
-    Description = AddProperty<FbxString>("Description", "KString", FbxString());
-    LocalStart = AddProperty<FbxTime>("LocalStart", "KTime", FbxTime(0), "Time");
-    LocalStop = AddProperty<FbxTime>("LocalStop", "KTime", FbxTime(0), "Time");
-    ReferenceStart = AddProperty<FbxTime>("ReferenceStart", "KTime", FbxTime(0), "Time");
-    ReferenceStop = AddProperty<FbxTime>("ReferenceStop", "KTime", FbxTime(0), "Time");
+    static const FbxClassProperties<FbxAnimStack> properties = {
+        FbxClassPropertyOf<&FbxAnimStack::Description>("Description", "KString", FbxString()),
+        FbxClassPropertyOf<&FbxAnimStack::LocalStart>("LocalStart", "KTime", FbxTime(0), "Time"),
+        FbxClassPropertyOf<&FbxAnimStack::LocalStop>("LocalStop", "KTime", FbxTime(0), "Time"),
+        FbxClassPropertyOf<&FbxAnimStack::ReferenceStart>("ReferenceStart", "KTime", FbxTime(0), "Time"),
+        FbxClassPropertyOf<&FbxAnimStack::ReferenceStop>("ReferenceStop", "KTime", FbxTime(0), "Time"),
+    };
+    addClassProperties(*this, properties);
 }
 
 } // namespace fbx

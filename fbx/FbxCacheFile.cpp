@@ -147,9 +147,13 @@ struct FbxCache::File {
 };
 
 FbxCache::FbxCache(FbxManager* m, const char* n) : FbxObject(m, n) {
-    CacheFile = AddProperty<FbxString>("CacheFileName", "KString", FbxString(), "Url");
-    CacheFileAbsolutePath = AddProperty<FbxString>("CacheAbsoluteFileName", "KString", FbxString(), "Url");
-    CacheFileType = AddProperty<int>("CacheFileType", "enum", 0);
+    static const FbxClassProperties<FbxCache> properties = {
+        FbxClassPropertyOf<&FbxCache::CacheFile>("CacheFileName", "KString", FbxString(), "Url"),
+        FbxClassPropertyOf<&FbxCache::CacheFileAbsolutePath>("CacheAbsoluteFileName", "KString", FbxString(),
+                                                             "Url"),
+        FbxClassPropertyOf<&FbxCache::CacheFileType>("CacheFileType", "enum", 0),
+    };
+    addClassProperties(*this, properties);
 }
 
 FbxCache::~FbxCache() = default;

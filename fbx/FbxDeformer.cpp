@@ -67,7 +67,10 @@ void FbxBlendShape::OnSrcDisconnected(FbxObject* o) {
 }
 
 FbxBlendShapeChannel::FbxBlendShapeChannel(FbxManager* m, const char* n) : FbxDeformer(m, n) {
-    DeformPercent = AddProperty<FbxDouble>("DeformPercent", "Number", 0.0, "", "A");
+    static const FbxClassProperties<FbxBlendShapeChannel> properties = {
+        FbxClassPropertyOf<&FbxBlendShapeChannel::DeformPercent>("DeformPercent", "Number", 0.0, "", "A"),
+    };
+    addClassProperties(*this, properties);
 }
 bool FbxBlendShapeChannel::AddTargetShape(FbxShape* s, double fullWeight) {
     if (!ConnectSrcObject(s))
@@ -90,10 +93,13 @@ void FbxBlendShapeChannel::OnSrcDisconnected(FbxObject* o) {
 }
 
 FbxVertexCacheDeformer::FbxVertexCacheDeformer(FbxManager* m, const char* n) : FbxDeformer(m, n) {
-    Active = AddProperty<FbxBool>("Active", "bool", false);
-    Channel = AddProperty<FbxString>("ChannelName", "KString", FbxString());
-    CacheSet = AddProperty<FbxString>("CacheSetName", "KString", FbxString());
-    Type = AddProperty<int>("Type", "enum", 0);
+    static const FbxClassProperties<FbxVertexCacheDeformer> properties = {
+        FbxClassPropertyOf<&FbxVertexCacheDeformer::Active>("Active", "bool", false),
+        FbxClassPropertyOf<&FbxVertexCacheDeformer::Channel>("ChannelName", "KString", FbxString()),
+        FbxClassPropertyOf<&FbxVertexCacheDeformer::CacheSet>("CacheSetName", "KString", FbxString()),
+        FbxClassPropertyOf<&FbxVertexCacheDeformer::Type>("Type", "enum", 0),
+    };
+    addClassProperties(*this, properties);
 }
 void FbxVertexCacheDeformer::SetCache(FbxCache* c) {
     while (FbxCache* old = GetCache())

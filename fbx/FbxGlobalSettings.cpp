@@ -100,24 +100,30 @@ const FbxAxisSystem FbxAxisSystem::DirectX(eYAxis, eParityOdd, eLeftHanded);
 const FbxAxisSystem FbxAxisSystem::Lightwave(eYAxis, eParityOdd, eLeftHanded);
 
 FbxGlobalSettings::FbxGlobalSettings(FbxManager* m, const char* n) : FbxObject(m, n) {
-    UpAxis = AddProperty<int>("UpAxis", "int", 1, "Integer");
-    UpAxisSign = AddProperty<int>("UpAxisSign", "int", 1, "Integer");
-    FrontAxis = AddProperty<int>("FrontAxis", "int", 2, "Integer");
-    FrontAxisSign = AddProperty<int>("FrontAxisSign", "int", 1, "Integer");
-    CoordAxis = AddProperty<int>("CoordAxis", "int", 0, "Integer");
-    CoordAxisSign = AddProperty<int>("CoordAxisSign", "int", 1, "Integer");
-    OriginalUpAxis = AddProperty<int>("OriginalUpAxis", "int", -1, "Integer");
-    OriginalUpAxisSign = AddProperty<int>("OriginalUpAxisSign", "int", 1, "Integer");
-    UnitScaleFactor = AddProperty<FbxDouble>("UnitScaleFactor", "double", 1.0, "Number");
-    OriginalUnitScaleFactor = AddProperty<FbxDouble>("OriginalUnitScaleFactor", "double", 1.0, "Number");
-    AmbientColor = AddProperty<FbxDouble3>("AmbientColor", "ColorRGB", kZero, "Color");
-    DefaultCamera = AddProperty<FbxString>("DefaultCamera", "KString", FbxString("Producer Perspective"));
-    TimeMode = AddProperty<int>("TimeMode", "enum", 0);
-    TimeProtocol = AddProperty<int>("TimeProtocol", "enum", 2);
-    SnapOnFrameMode = AddProperty<int>("SnapOnFrameMode", "enum", 0);
-    TimeSpanStart = AddProperty<FbxTime>("TimeSpanStart", "KTime", FbxTime(0), "Time");
-    TimeSpanStop = AddProperty<FbxTime>("TimeSpanStop", "KTime", FbxTime(FbxTime::kSecond), "Time");
-    CustomFrameRate = AddProperty<FbxDouble>("CustomFrameRate", "double", -1.0, "Number");
+    static const FbxClassProperties<FbxGlobalSettings> properties = {
+        FbxClassPropertyOf<&FbxGlobalSettings::UpAxis>("UpAxis", "int", 1, "Integer"),
+        FbxClassPropertyOf<&FbxGlobalSettings::UpAxisSign>("UpAxisSign", "int", 1, "Integer"),
+        FbxClassPropertyOf<&FbxGlobalSettings::FrontAxis>("FrontAxis", "int", 2, "Integer"),
+        FbxClassPropertyOf<&FbxGlobalSettings::FrontAxisSign>("FrontAxisSign", "int", 1, "Integer"),
+        FbxClassPropertyOf<&FbxGlobalSettings::CoordAxis>("CoordAxis", "int", 0, "Integer"),
+        FbxClassPropertyOf<&FbxGlobalSettings::CoordAxisSign>("CoordAxisSign", "int", 1, "Integer"),
+        FbxClassPropertyOf<&FbxGlobalSettings::OriginalUpAxis>("OriginalUpAxis", "int", -1, "Integer"),
+        FbxClassPropertyOf<&FbxGlobalSettings::OriginalUpAxisSign>("OriginalUpAxisSign", "int", 1, "Integer"),
+        FbxClassPropertyOf<&FbxGlobalSettings::UnitScaleFactor>("UnitScaleFactor", "double", 1.0, "Number"),
+        FbxClassPropertyOf<&FbxGlobalSettings::OriginalUnitScaleFactor>("OriginalUnitScaleFactor", "double",
+                                                                        1.0, "Number"),
+        FbxClassPropertyOf<&FbxGlobalSettings::AmbientColor>("AmbientColor", "ColorRGB", kZero, "Color"),
+        FbxClassPropertyOf<&FbxGlobalSettings::DefaultCamera>("DefaultCamera", "KString",
+                                                              FbxString("Producer Perspective")),
+        FbxClassPropertyOf<&FbxGlobalSettings::TimeMode>("TimeMode", "enum", 0),
+        FbxClassPropertyOf<&FbxGlobalSettings::TimeProtocol>("TimeProtocol", "enum", 2),
+        FbxClassPropertyOf<&FbxGlobalSettings::SnapOnFrameMode>("SnapOnFrameMode", "enum", 0),
+        FbxClassPropertyOf<&FbxGlobalSettings::TimeSpanStart>("TimeSpanStart", "KTime", FbxTime(0), "Time"),
+        FbxClassPropertyOf<&FbxGlobalSettings::TimeSpanStop>("TimeSpanStop", "KTime",
+                                                             FbxTime(FbxTime::kSecond), "Time"),
+        FbxClassPropertyOf<&FbxGlobalSettings::CustomFrameRate>("CustomFrameRate", "double", -1.0, "Number"),
+    };
+    addClassProperties(*this, properties);
 }
 
 void FbxGlobalSettings::SetAxisSystem(const FbxAxisSystem& a) {

@@ -24,69 +24,49 @@ FbxNode* FbxNodeAttribute::GetNode(int i) const {
 
 FbxNull::FbxNull(FbxManager* m, const char* n) : FbxNodeAttribute(m, n) {
     mType = eNull;
-    AddProperty<FbxDouble>("Size", "double", 100.0, "Number");
+    static const FbxClassProperties<FbxNull> properties = {
+        FbxClassPropertyOf<nullptr, FbxNull, FbxDouble>("Size", "double", 100.0, "Number"),
+    };
+    addClassProperties(*this, properties);
 }
 
 FbxSkeleton::FbxSkeleton(FbxManager* m, const char* n) : FbxNodeAttribute(m, n) {
     mType = FbxNodeAttribute::eSkeleton;
-    Size = AddProperty<FbxDouble>("Size", "double", 100.0, "Number");
-    LimbLength = AddProperty<FbxDouble>("LimbLength", "double", 1.0, "Number", "H");
-}
-
-namespace {
-
-// One of a node's own properties, made once with its value and copied into every node.
-struct NodeProperty {
-    FbxPropertyData model;
-    size_t hash;
-    void (*bind)(FbxNode&, FbxPropertyData*); // points the node's member handle at its copy
-};
-
-template <auto Member, class T>
-NodeProperty nodeProperty(FbxText name, FbxText type, const T& value, FbxText label = {},
-                          FbxText flags = {}) {
-    NodeProperty p{FbxPropertyData::named(name, type, label, flags), FbxPropertyNameHash(name),
-                   [](FbxNode& node, FbxPropertyData* d) { node.*Member = FbxPropertyT<T>(d); }};
-    FbxPropertyT<T>(&p.model).Set(value);
-    return p;
-}
-
-const std::vector<NodeProperty>& nodeProperties() {
-    static const std::vector<NodeProperty> properties = {
-        nodeProperty<&FbxNode::QuaternionInterpolate, int>("QuaternionInterpolate", "enum", 0),
-        nodeProperty<&FbxNode::RotationOffset>("RotationOffset", "Vector3D", kZero, "Vector"),
-        nodeProperty<&FbxNode::RotationPivot>("RotationPivot", "Vector3D", kZero, "Vector"),
-        nodeProperty<&FbxNode::ScalingOffset>("ScalingOffset", "Vector3D", kZero, "Vector"),
-        nodeProperty<&FbxNode::ScalingPivot>("ScalingPivot", "Vector3D", kZero, "Vector"),
-        nodeProperty<&FbxNode::TranslationActive, FbxBool>("TranslationActive", "bool", false),
-        nodeProperty<&FbxNode::RotationOrder, int>("RotationOrder", "enum", 0),
-        nodeProperty<&FbxNode::PreRotation>("PreRotation", "Vector3D", kZero, "Vector"),
-        nodeProperty<&FbxNode::PostRotation>("PostRotation", "Vector3D", kZero, "Vector"),
-        nodeProperty<&FbxNode::RotationActive, FbxBool>("RotationActive", "bool", false),
-        nodeProperty<&FbxNode::InheritType, int>("InheritType", "enum", 0),
-        nodeProperty<&FbxNode::ScalingActive, FbxBool>("ScalingActive", "bool", false),
-        nodeProperty<&FbxNode::GeometricTranslation>("GeometricTranslation", "Vector3D", kZero, "Vector"),
-        nodeProperty<&FbxNode::GeometricRotation>("GeometricRotation", "Vector3D", kZero, "Vector"),
-        nodeProperty<&FbxNode::GeometricScaling>("GeometricScaling", "Vector3D", kOne, "Vector"),
-        nodeProperty<&FbxNode::Show, FbxBool>("Show", "bool", true),
-        nodeProperty<&FbxNode::DefaultAttributeIndex, int>("DefaultAttributeIndex", "int", -1, "Integer"),
-        nodeProperty<&FbxNode::LclTranslation>("Lcl Translation", "Lcl Translation", kZero, "", "A"),
-        nodeProperty<&FbxNode::LclRotation>("Lcl Rotation", "Lcl Rotation", kZero, "", "A"),
-        nodeProperty<&FbxNode::LclScaling>("Lcl Scaling", "Lcl Scaling", kOne, "", "A"),
-        nodeProperty<&FbxNode::Visibility, FbxDouble>("Visibility", "Visibility", 1.0, "", "A"),
-        nodeProperty<&FbxNode::VisibilityInheritance, FbxBool>("Visibility Inheritance",
-                                                               "Visibility Inheritance", true),
+    static const FbxClassProperties<FbxSkeleton> properties = {
+        FbxClassPropertyOf<&FbxSkeleton::Size>("Size", "double", 100.0, "Number"),
+        FbxClassPropertyOf<&FbxSkeleton::LimbLength>("LimbLength", "double", 1.0, "Number", "H"),
     };
-    return properties;
+    addClassProperties(*this, properties);
 }
-
-} // namespace
 
 FbxNode::FbxNode(FbxManager* m, const char* n) : FbxObject(m, n) {
-    reserveProperties(nodeProperties().size());
-    for (const NodeProperty& p : nodeProperties())
-        p.bind(*this, addPropertyCopy(p.model, p.hash));
-    FbxNoteChange();
+    static const FbxClassProperties<FbxNode> properties = {
+        FbxClassPropertyOf<&FbxNode::QuaternionInterpolate>("QuaternionInterpolate", "enum", 0),
+        FbxClassPropertyOf<&FbxNode::RotationOffset>("RotationOffset", "Vector3D", kZero, "Vector"),
+        FbxClassPropertyOf<&FbxNode::RotationPivot>("RotationPivot", "Vector3D", kZero, "Vector"),
+        FbxClassPropertyOf<&FbxNode::ScalingOffset>("ScalingOffset", "Vector3D", kZero, "Vector"),
+        FbxClassPropertyOf<&FbxNode::ScalingPivot>("ScalingPivot", "Vector3D", kZero, "Vector"),
+        FbxClassPropertyOf<&FbxNode::TranslationActive>("TranslationActive", "bool", false),
+        FbxClassPropertyOf<&FbxNode::RotationOrder>("RotationOrder", "enum", 0),
+        FbxClassPropertyOf<&FbxNode::PreRotation>("PreRotation", "Vector3D", kZero, "Vector"),
+        FbxClassPropertyOf<&FbxNode::PostRotation>("PostRotation", "Vector3D", kZero, "Vector"),
+        FbxClassPropertyOf<&FbxNode::RotationActive>("RotationActive", "bool", false),
+        FbxClassPropertyOf<&FbxNode::InheritType>("InheritType", "enum", 0),
+        FbxClassPropertyOf<&FbxNode::ScalingActive>("ScalingActive", "bool", false),
+        FbxClassPropertyOf<&FbxNode::GeometricTranslation>("GeometricTranslation", "Vector3D", kZero,
+                                                           "Vector"),
+        FbxClassPropertyOf<&FbxNode::GeometricRotation>("GeometricRotation", "Vector3D", kZero, "Vector"),
+        FbxClassPropertyOf<&FbxNode::GeometricScaling>("GeometricScaling", "Vector3D", kOne, "Vector"),
+        FbxClassPropertyOf<&FbxNode::Show>("Show", "bool", true),
+        FbxClassPropertyOf<&FbxNode::DefaultAttributeIndex>("DefaultAttributeIndex", "int", -1, "Integer"),
+        FbxClassPropertyOf<&FbxNode::LclTranslation>("Lcl Translation", "Lcl Translation", kZero, "", "A"),
+        FbxClassPropertyOf<&FbxNode::LclRotation>("Lcl Rotation", "Lcl Rotation", kZero, "", "A"),
+        FbxClassPropertyOf<&FbxNode::LclScaling>("Lcl Scaling", "Lcl Scaling", kOne, "", "A"),
+        FbxClassPropertyOf<&FbxNode::Visibility>("Visibility", "Visibility", 1.0, "", "A"),
+        FbxClassPropertyOf<&FbxNode::VisibilityInheritance>("Visibility Inheritance",
+                                                            "Visibility Inheritance", true),
+    };
+    addClassProperties(*this, properties);
 }
 
 void FbxNode::OnSrcConnected(FbxObject* o) {

@@ -316,13 +316,6 @@ FbxProperty FbxObject::CreateProperty(const char* name, const char* type, const 
         FbxPropertyData::named(keep(name), keep(type), keep(label), keep(flags)), FbxPropertyNameHash(n)));
 }
 
-FbxPropertyData* FbxObject::createProperty(const FbxPropertyData& model) {
-    const size_t hash = FbxPropertyNameHash(model.name);
-    if (FbxPropertyData* d = findPropertyData(model.name, hash))
-        return d;
-    return addPropertyCopy(model, hash);
-}
-
 FbxPropertyData* FbxObject::findPropertyData(std::string_view name, size_t hash) const {
     if (mIndex.empty())
         return nullptr;
@@ -359,7 +352,7 @@ void FbxObject::reserveProperties(size_t n) {
     if (mBlockFree < n)
         newBlock(n);
     mProperties.reserve(total);
-    growIndex(total);
+    growIndex(mIndex, total);
 }
 
 FbxPropertyData* FbxObject::placeCopy(const FbxPropertyData& model) {
@@ -376,9 +369,18 @@ FbxPropertyData* FbxObject::placeCopy(const FbxPropertyData& model) {
 
 FbxPropertyData* FbxObject::addPropertyCopy(const FbxPropertyData& model, size_t hash) {
     FbxPropertyData* d = placeCopy(model);
-    growIndex(mProperties.size());
-    indexProperty(hash, static_cast<uint32_t>(mProperties.size()));
+    growIndex(mIndex, mProperties.size());
+    indexProperty(mIndex, hash, static_cast<uint32_t>(mProperties.size()));
     return d;
+}
+
+FbxObject::PropertyRun FbxObject::runOf(std::vector<FbxPropertyData> models, const std::vector<size_t>& hashes) {
+    PropertyRun run;
+    run.added = std::move(models);
+    growIndex(run.index, hashes.size());
+    for (size_t i = 0; i < hashes.size(); ++i)
+        indexProperty(run.index, hashes[i], static_cast<uint32_t>(i + 1));
+    return run;
 }
 
 FbxObject::PropertyRun FbxObject::propertiesSince(size_t from) const {
@@ -411,25 +413,25 @@ bool FbxObject::addPropertyRun(const PropertyRun& run) {
     return true;
 }
 
-void FbxObject::growIndex(size_t properties) {
-    if (2 * properties <= mIndex.size()) // at most half full
+void FbxObject::growIndex(std::vector<IndexSlot>& index, size_t properties) {
+    if (2 * properties <= index.size()) // at most half full
         return;
-    size_t size = std::max<size_t>(16, 2 * mIndex.size());
+    size_t size = std::max<size_t>(16, 2 * index.size());
     while (size < 2 * properties)
         size *= 2;
     std::vector<IndexSlot> old(size, IndexSlot{0, 0});
-    old.swap(mIndex);
+    old.swap(index);
     for (const IndexSlot& slot : old)
         if (slot.position != 0)
-            indexProperty(slot.hash, slot.position);
+            indexProperty(index, slot.hash, slot.position);
 }
 
-void FbxObject::indexProperty(size_t hash, uint32_t position) {
-    const size_t mask = mIndex.size() - 1;
+void FbxObject::indexProperty(std::vector<IndexSlot>& index, size_t hash, uint32_t position) {
+    const size_t mask = index.size() - 1;
     size_t i = hash & mask;
-    while (mIndex[i].position != 0)
+    while (index[i].position != 0)
         i = (i + 1) & mask;
-    mIndex[i] = IndexSlot{static_cast<uint32_t>(hash), position};
+    index[i] = IndexSlot{static_cast<uint32_t>(hash), position};
 }
 
 int FbxObject::GetDstObjectCount(const FbxCriteria& c) const {

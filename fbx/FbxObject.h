@@ -4,6 +4,7 @@
 #include "fbx/FbxTypes.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -152,6 +153,8 @@ template <class T> class FbxPropertyT : public FbxProperty {
     T EvaluateValue(const FbxTime& t) const { return FbxProperty::EvaluateValue<T>(t); }
 };
 
+template <class C> class FbxClassProperties;
+
 #define FBX_CLASS_BASE(Class)                                                                                \
   public:                                                                                                    \
     static const FbxClassInfo ClassInfo;                                                                     \
@@ -254,14 +257,9 @@ class FbxObject {
     friend class FbxManager;
     friend class FbxProperty;
     FbxObject(FbxManager* m, const char* name);
-    // Adds (or returns the existing) property of a class, named by literals, and sets its value.
-    template <class T>
-    FbxPropertyT<T> AddProperty(FbxText name, FbxText type, const T& value, FbxText label = {},
-                                FbxText flags = {}) {
-        FbxPropertyT<T> p(createProperty(FbxPropertyData::named(name, type, label, flags)));
-        p.Set(value);
-        return p;
-    }
+    // Adds copies of a class's own properties (one this object has already takes the value) and
+    // points the class's handles at them.
+    template <class C> void addClassProperties(C& self, const FbxClassProperties<C>& properties);
     // Hooks for the typed views of connections that subclasses keep.
     virtual void OnSrcConnected(FbxObject*) {}
     virtual void OnSrcDisconnected(FbxObject*) {}
@@ -285,9 +283,9 @@ class FbxObject {
     friend class FbxScene;
 
   private:
-    FbxPropertyData* createProperty(const FbxPropertyData& model);
-    void indexProperty(size_t hash, uint32_t position);
-    void growIndex(size_t properties);
+    struct IndexSlot;
+    static void indexProperty(std::vector<IndexSlot>& index, size_t hash, uint32_t position);
+    static void growIndex(std::vector<IndexSlot>& index, size_t properties);
     // The properties live in blocks of raw storage that grow with the object, so that adding one
     // rarely allocates; an entry is constructed when its property is added.
     struct PropertyBlock {
@@ -311,7 +309,80 @@ class FbxObject {
         std::vector<FbxPropertyData> added;
         std::vector<IndexSlot> index;
     };
+    // A run that starts from no properties: the models (their hashes beside them) in order.
+    static PropertyRun runOf(std::vector<FbxPropertyData> models, const std::vector<size_t>& hashes);
 };
+
+// One of a class's own properties, made once with its value and copied into every object of the class.
+template <class C> struct FbxClassProperty {
+    FbxPropertyData model;
+    // Points the object's handle at its copy d, and gives d the value of `value` (the model) when the
+    // object had the property already.
+    void (*bind)(C& object, FbxPropertyData* d, const FbxPropertyData* value);
+};
+
+template <class M> struct FbxHandleOf;
+template <class C, class T> struct FbxHandleOf<FbxPropertyT<T> C::*> {
+    using Class = C;
+    using Type = T;
+};
+
+// A class property whose handle is Member (or none: nullptr, with the class and type named).
+template <auto Member, class C = typename FbxHandleOf<decltype(Member)>::Class,
+          class T = typename FbxHandleOf<decltype(Member)>::Type>
+FbxClassProperty<C> FbxClassPropertyOf(FbxText name, FbxText type, const T& value, FbxText label = {},
+                                       FbxText flags = {}) {
+    auto bind = [](C& object, FbxPropertyData* d, const FbxPropertyData* value) {
+        if (value)
+            FbxPropertyT<T>(d).Set(FbxPropertyT<T>(const_cast<FbxPropertyData*>(value)).Get());
+        if constexpr (!std::is_null_pointer_v<decltype(Member)>)
+            object.*Member = FbxPropertyT<T>(d);
+    };
+    FbxClassProperty<C> p{FbxPropertyData::named(name, type, label, flags), bind};
+    FbxPropertyT<T>(&p.model).Set(value);
+    return p;
+}
+
+// The properties a class gives each of its objects, in order, with the run an object that has no
+// properties yet takes whole.
+template <class C> class FbxClassProperties {
+  public:
+    FbxClassProperties(std::initializer_list<FbxClassProperty<C>> list) : mList(list) {
+        std::vector<FbxPropertyData> models;
+        for (const FbxClassProperty<C>& p : mList) {
+            models.push_back(p.model);
+            mHashes.push_back(FbxPropertyNameHash(p.model.name));
+        }
+        mRun = FbxObject::runOf(std::move(models), mHashes);
+    }
+    const std::vector<FbxClassProperty<C>>& list() const { return mList; }
+    size_t hash(size_t i) const { return mHashes[i]; }
+    const FbxObject::PropertyRun& run() const { return mRun; }
+
+  private:
+    std::vector<FbxClassProperty<C>> mList;
+    std::vector<size_t> mHashes;
+    FbxObject::PropertyRun mRun;
+};
+
+template <class C> void FbxObject::addClassProperties(C& self, const FbxClassProperties<C>& properties) {
+    const auto& list = properties.list();
+    const size_t from = mProperties.size();
+    if (addPropertyRun(properties.run())) {
+        for (size_t i = 0; i < list.size(); ++i)
+            list[i].bind(self, mProperties[from + i], nullptr);
+    } else {
+        reserveProperties(list.size());
+        for (size_t i = 0; i < list.size(); ++i) {
+            FbxPropertyData* d = findPropertyData(list[i].model.name, properties.hash(i));
+            if (d)
+                list[i].bind(self, d, &list[i].model);
+            else
+                list[i].bind(self, addPropertyCopy(list[i].model, properties.hash(i)), nullptr);
+        }
+    }
+    FbxNoteChange();
+}
 
 class FbxStatus {
   public:
