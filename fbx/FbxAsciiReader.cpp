@@ -127,25 +127,22 @@ struct AsciiParser {
             }
             if (c == '}')
                 return;
-            FbxValue v;
             if (c == '"')
-                v = quoted();
+                quoted(values.emplace_back());
             else if (c == '*')
-                v = arrayText();
+                arrayText(values.emplace_back());
             else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')
-                v = number();
+                number(values.emplace_back());
             else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
-                v = word();
+                word(values.emplace_back());
             else
                 error(std::string("unexpected character '") + c + "'");
-            values.push_back(v);
             expectValue = false;
         }
     }
 
     // A quoted string, decoded in place.
-    FbxValue quoted() {
-        FbxValue v;
+    void quoted(FbxValue& v) {
         const char* s = ++p;
         p = find('"');
         if (p >= end)
@@ -154,15 +151,14 @@ struct AsciiParser {
         v.data = s;
         v.size = unescapeQuotes(const_cast<char*>(s), static_cast<size_t>(p - s));
         ++p;
-        return v;
     }
 
     // `*count { a: numbers }`: the numbers stay text until the array is read.
-    FbxValue arrayText() {
-        FbxValue v;
+    void arrayText(FbxValue& v) {
         ++p;
         v.type = 'a';
-        FbxValue n = number();
+        FbxValue n;
+        number(n);
         if (n.i < 0 || n.i > std::numeric_limits<int32_t>::max())
             error("bad array length");
         v.count = static_cast<uint32_t>(n.i);
@@ -193,12 +189,10 @@ struct AsciiParser {
         ++p;
         if (v.count > v.size + 1)
             error("array claims more values than its text holds");
-        return v;
     }
 
     // A bare word (T, Y, F, N, W, ...).
-    FbxValue word() {
-        FbxValue v;
+    void word(FbxValue& v) {
         const char* s = p;
         while (p < end && identChar(*p))
             ++p;
@@ -206,7 +200,6 @@ struct AsciiParser {
         v.i = *s;
         v.data = s;
         v.size = static_cast<uint32_t>(p - s);
-        return v;
     }
 
     // Text strings write a double quote as &quot;: decodes it in place, returns the new length.
@@ -227,8 +220,7 @@ struct AsciiParser {
         return static_cast<uint32_t>(out);
     }
 
-    FbxValue number() {
-        FbxValue v;
+    void number(FbxValue& v) {
         const char* s = p;
         bool real = false;
         if (p < end && (*p == '-' || *p == '+'))
@@ -253,7 +245,7 @@ struct AsciiParser {
             v.d = std::string_view(w, static_cast<size_t>(p - w)).substr(0, 3) == "INF"
                       ? (*s == '-' ? -HUGE_VAL : HUGE_VAL)
                       : std::numeric_limits<double>::quiet_NaN();
-            return v;
+            return;
         }
         if (real) {
             v.type = 'D';
@@ -264,7 +256,6 @@ struct AsciiParser {
             v.i = readInteger(s, e);
             v.d = static_cast<double>(v.i);
         }
-        return v;
     }
 };
 
