@@ -23,25 +23,6 @@ void checkVersion(int version) {
 bool FbxValue::isArray() const {
     return type == 'a' || elemSize(type) != 0;
 }
-bool FbxValue::isNumber() const {
-    return type == 'Y' || type == 'C' || type == 'Z' || type == 'I' || type == 'F' || type == 'D' ||
-           type == 'L';
-}
-int64_t FbxValue::asInt() const {
-    if (type == 'F' || type == 'D') {
-        if (!(d > -9.2e18 && d < 9.2e18))
-            return 0;
-        return static_cast<int64_t>(d);
-    }
-    if (type == 'N')
-        return (i == 'T' || i == 'Y') ? 1 : 0;
-    return i;
-}
-double FbxValue::asDouble() const {
-    if (type == 'F' || type == 'D')
-        return d;
-    return static_cast<double>(asInt());
-}
 std::string FbxValue::asString() const {
     if (type == 'S' || type == 'R' || type == 'N')
         return std::string(view());

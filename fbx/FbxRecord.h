@@ -35,9 +35,25 @@ struct FbxValue {
     uint32_t encoding = 0; // binary arrays: 0 raw, 1 zlib
 
     bool isArray() const;
-    bool isNumber() const;
-    int64_t asInt() const;
-    double asDouble() const;
+    bool isNumber() const {
+        return type == 'Y' || type == 'C' || type == 'Z' || type == 'I' || type == 'F' || type == 'D' ||
+               type == 'L';
+    }
+    int64_t asInt() const {
+        if (type == 'F' || type == 'D') {
+            if (!(d > -9.2e18 && d < 9.2e18))
+                return 0;
+            return static_cast<int64_t>(d);
+        }
+        if (type == 'N')
+            return (i == 'T' || i == 'Y') ? 1 : 0;
+        return i;
+    }
+    double asDouble() const {
+        if (type == 'F' || type == 'D')
+            return d;
+        return static_cast<double>(asInt());
+    }
     std::string asString() const;
     std::string_view view() const { return std::string_view(data ? data : "", size); }
 };
