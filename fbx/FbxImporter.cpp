@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <unordered_map>
 
 namespace fbx {
@@ -85,7 +86,9 @@ FbxObject* SceneBuilder::object(int64_t id) {
 void SceneBuilder::connect(const FbxRecord& c) {
     if (c.name != "C" || c.values.size() < 3)
         return;
-    const std::string kind = c.values[0].asString();
+    const FbxValue& k = c.values[0];
+    const std::string_view kind =
+        k.type == 'S' || k.type == 'R' || k.type == 'N' ? k.view() : std::string_view();
     if (kind != "OO" && kind != "OP")
         return;
     FbxObject* src = object(c.values[1].asInt());
