@@ -29,13 +29,6 @@ std::string FbxValue::asString() const {
     return std::string();
 }
 
-const FbxRecord* FbxRecord::find(std::string_view childName) const {
-    for (const auto& c : children)
-        if (c.name == childName)
-            return &c;
-    return nullptr;
-}
-
 void* FbxRecordStore::take(size_t bytes) {
     constexpr size_t kFirstBlock = size_t(16) << 10, kLargestBlock = size_t(1) << 20;
     if (bytes == 0)

@@ -82,7 +82,12 @@ struct FbxRecord {
     FbxList<FbxValue> values;
     FbxList<FbxRecord> children;
 
-    const FbxRecord* find(std::string_view childName) const;
+    const FbxRecord* find(std::string_view childName) const {
+        for (const FbxRecord& c : children)
+            if (c.name == childName)
+                return &c;
+        return nullptr;
+    }
     const FbxValue* value(size_t i) const { return i < values.size() ? &values[i] : nullptr; }
 };
 
