@@ -198,10 +198,12 @@ double FbxAnimCurve::interpolate(FbxTime time) const {
 FbxAnimCurveNode::FbxAnimCurveNode(FbxManager* m, const char* n) : FbxObject(m, n) {}
 
 bool FbxAnimCurveNode::AddChannel(const char* name, double value) {
-    std::string full = std::string("d|") + (name ? name : "");
-    if (FindProperty(full.c_str()).IsValid())
+    const std::string full = std::string("d|") + (name ? name : "");
+    const size_t hash = FbxPropertyNameHash(full);
+    if (findPropertyData(full, hash))
         return false;
-    FbxProperty p = CreateProperty(full.c_str(), "Number", "", "A");
+    FbxProperty p(
+        addPropertyCopy(FbxPropertyData::named(mManager->keepText(full, hash), "Number", {}, "A"), hash));
     p.Set<double>(value);
     mChannels.push_back(p.data());
     return true;

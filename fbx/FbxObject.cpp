@@ -335,8 +335,8 @@ FbxPropertyData* FbxObject::findPropertyData(std::string_view name, size_t hash)
 
 namespace {
 // The property entries of a block follow its header.
-constexpr size_t kBlockHeader = (sizeof(void*) + alignof(FbxPropertyData) - 1) / alignof(FbxPropertyData) *
-                                alignof(FbxPropertyData);
+constexpr size_t kBlockHeader =
+    (sizeof(void*) + alignof(FbxPropertyData) - 1) / alignof(FbxPropertyData) * alignof(FbxPropertyData);
 } // namespace
 
 void FbxObject::newBlock(size_t entries) {
@@ -359,10 +359,17 @@ FbxPropertyData* FbxObject::placeCopy(const FbxPropertyData& model) {
     if (mBlockFree == 0) // blocks of 8, 16, 32 and then 64 properties
         newBlock(std::clamp<size_t>(mProperties.size(), 8, 64));
     --mBlockFree;
-    FbxPropertyData* d = new (mBlockNext++) FbxPropertyData{model.name, model.type, model.label, model.flags,
+    FbxPropertyData* d = new (mBlockNext++) FbxPropertyData{model.name,
+                                                            model.type,
+                                                            model.label,
+                                                            model.flags,
                                                             {model.v[0], model.v[1], model.v[2], model.v[3]},
-                                                            model.l, model.integer64, model.valueCount, model.s,
-                                                            this, {}};
+                                                            model.l,
+                                                            model.integer64,
+                                                            model.valueCount,
+                                                            model.s,
+                                                            this,
+                                                            {}};
     mProperties.push_back(d);
     return d;
 }
@@ -374,7 +381,8 @@ FbxPropertyData* FbxObject::addPropertyCopy(const FbxPropertyData& model, size_t
     return d;
 }
 
-FbxObject::PropertyRun FbxObject::runOf(std::vector<FbxPropertyData> models, const std::vector<size_t>& hashes) {
+FbxObject::PropertyRun FbxObject::runOf(std::vector<FbxPropertyData> models,
+                                        const std::vector<size_t>& hashes) {
     PropertyRun run;
     run.added = std::move(models);
     growIndex(run.index, hashes.size());
@@ -400,7 +408,8 @@ bool FbxObject::addPropertyRun(const PropertyRun& run) {
     if (mProperties.size() != run.start.size())
         return false;
     for (size_t i = 0; i < run.start.size(); ++i)
-        if (mProperties[i]->name.c_str() != run.start[i].c_str() || mProperties[i]->name.size() != run.start[i].size())
+        if (mProperties[i]->name.c_str() != run.start[i].c_str() ||
+            mProperties[i]->name.size() != run.start[i].size())
             return false;
     if (run.added.empty())
         return true;
@@ -472,15 +481,15 @@ bool FbxManager::LoadPluginsDirectory(const char*, const char*) {
     return true;
 }
 
-size_t FbxManager::textSlot(std::string_view text) const {
+size_t FbxManager::textSlot(std::string_view text, size_t hash) const {
     const size_t mask = mTextIndex.size() - 1;
-    size_t i = FbxPropertyNameHash(text) & mask;
+    size_t i = hash & mask;
     while (!mTextIndex[i].empty() && std::string_view(mTextIndex[i]) != text)
         i = (i + 1) & mask;
     return i;
 }
 
-FbxText FbxManager::keepText(std::string_view text) {
+FbxText FbxManager::keepText(std::string_view text, size_t hash) {
     if (text.empty())
         return FbxText();
     if (2 * (mTextCount + 1) > mTextIndex.size()) {
@@ -488,9 +497,9 @@ FbxText FbxManager::keepText(std::string_view text) {
         old.swap(mTextIndex);
         for (const FbxText& t : old)
             if (!t.empty())
-                mTextIndex[textSlot(t)] = t;
+                mTextIndex[textSlot(t, FbxPropertyNameHash(t))] = t;
     }
-    FbxText& slot = mTextIndex[textSlot(text)];
+    FbxText& slot = mTextIndex[textSlot(text, hash)];
     if (!slot.empty())
         return slot;
     if (mTextFree < text.size() + 1) {

@@ -445,7 +445,8 @@ class FbxManager {
     void destroyObject(FbxObject* obj);
     FbxULongLong nextId() { return ++mLastId; }
     // The text, kept as long as the manager lives; equal texts share one copy.
-    FbxText keepText(std::string_view text);
+    FbxText keepText(std::string_view text) { return keepText(text, FbxPropertyNameHash(text)); }
+    FbxText keepText(std::string_view text, size_t hash); // hash: FbxPropertyNameHash(text)
     ~FbxManager();
 
   private:
@@ -458,7 +459,7 @@ class FbxManager {
     size_t mTextFree = 0;
     std::vector<FbxText> mTextIndex;
     size_t mTextCount = 0;
-    size_t textSlot(std::string_view text) const; // the slot holding the text, or the free one for it
+    size_t textSlot(std::string_view text, size_t hash) const; // the slot holding the text, or the free one
     std::vector<FbxObject*> mObjects; // owned; each knows its place (FbxObject::mManagerSlot)
     FbxIOSettings* mIOSettings = nullptr;
     FbxIOPluginRegistry mRegistry;

@@ -22,9 +22,10 @@ bool isProperty(const FbxRecord& p) {
 }
 
 // The property a P record makes on an object that does not have it yet, before its values.
-FbxPropertyData newProperty(FbxManager& manager, const FbxRecord& p) {
-    FbxPropertyData d = FbxPropertyData::named(manager.keepText(text(p, 0)), manager.keepText(text(p, 1)),
-                                               manager.keepText(text(p, 2)), manager.keepText(text(p, 3)));
+FbxPropertyData newProperty(FbxManager& manager, const FbxRecord& p, size_t nameHash) {
+    FbxPropertyData d =
+        FbxPropertyData::named(manager.keepText(text(p, 0), nameHash), manager.keepText(text(p, 1)),
+                               manager.keepText(text(p, 2)), manager.keepText(text(p, 3)));
     d.valueCount = 0;
     for (size_t i = 4; i < p.values.size(); ++i)
         d.valueCount += p.values[i].isNumber() ? 1 : 0;
@@ -48,8 +49,7 @@ void assignValues(FbxPropertyData* d, const FbxRecord& p) {
             d->v[k++] = v.asDouble();
         }
     }
-    const std::string_view type = text(p, 1);
-    if (k == 1 && d->integer64 == false && (type == "KTime" || type == "ULongLong"))
+    if (k == 1 && d->integer64 == false && (text(p, 1) == "KTime" || text(p, 1) == "ULongLong"))
         d->integer64 = true;
 }
 
@@ -89,7 +89,8 @@ SceneBuilder::PropertyTemplate* SceneBuilder::findTemplate(const std::string& fa
         for (const FbxRecord& p : p70->children) {
             if (!isProperty(p))
                 continue;
-            t->second.models.push_back({&p, newProperty(manager, p), FbxPropertyNameHash(text(p, 0))});
+            const size_t hash = FbxPropertyNameHash(text(p, 0));
+            t->second.models.push_back({&p, newProperty(manager, p, hash), hash});
             assignValues(&t->second.models.back().data, p);
         }
     }
@@ -102,14 +103,13 @@ void SceneBuilder::applyProperty(FbxObject* obj, const FbxRecord& p) {
     const std::string_view name = text(p, 0);
     const size_t hash = FbxPropertyNameHash(name);
     FbxPropertyData* d = nullptr;
-    FbxAnimCurveNode* curveNode = obj->Is<FbxAnimCurveNode>() ? static_cast<FbxAnimCurveNode*>(obj) : nullptr;
-    if (curveNode && name.substr(0, 2) == "d|") {
-        curveNode->AddChannel(std::string(name.substr(2)).c_str(), 0.0);
+    if (name.substr(0, 2) == "d|" && obj->Is<FbxAnimCurveNode>()) {
+        static_cast<FbxAnimCurveNode*>(obj)->AddChannel(std::string(name.substr(2)).c_str(), 0.0);
         d = obj->findPropertyData(name, hash);
     } else {
         d = obj->findPropertyData(name, hash);
         if (!d)
-            d = obj->addPropertyCopy(newProperty(*obj->GetFbxManager(), p), hash);
+            d = obj->addPropertyCopy(newProperty(*obj->GetFbxManager(), p, hash), hash);
     }
     assignValues(d, p);
 }
@@ -138,7 +138,8 @@ void SceneBuilder::applyTemplate(FbxObject* obj, PropertyTemplate* t) {
         return;
     }
     const FbxClassId cls = obj->GetClassId();
-    auto image = std::find_if(t->images.begin(), t->images.end(), [&](const TemplateImage& i) { return i.cls == cls; });
+    auto image = std::find_if(t->images.begin(), t->images.end(),
+                              [&](const TemplateImage& i) { return i.cls == cls; });
     if (image != t->images.end() && obj->addPropertyRun(image->added)) {
         for (const auto& [position, record] : image->assigned)
             assignValues(obj->GetPropertyAt(position).data(), *record);
