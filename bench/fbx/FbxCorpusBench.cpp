@@ -5,6 +5,11 @@
 // Wall times on a shared machine vary; for instruction counts run it under callgrind with
 // bench/fbx/callgrind_corpus.sh, which makes every import one dump (CALLGRIND_DUMP_STATS_AT) and adds
 // them up the same way.
+//
+// Wall times are of warm runs on a heap that glibc does not hand back: by default it returns the top of
+// the heap to the system when an import frees it and moves that threshold with the largest block freed,
+// so whether the next repetition pays its page faults again depends on which files ran before. Both
+// readers run under the same setting; BL_MALLOC_DEFAULTS=1 keeps glibc's own.
 // Usage: bench_fbx_corpus [file.fbx ...]
 #include "fbx/Fbx.h"
 
@@ -21,6 +26,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdlib>
+#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -68,6 +75,10 @@ template <class F> double best(const std::string& label, F f) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("BL_MALLOC_DEFAULTS")) {
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    }
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i)
         files.push_back(argv[i]);
