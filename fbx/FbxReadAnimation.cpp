@@ -110,14 +110,7 @@ void SceneBuilder::readCurve(FbxAnimCurve& curve, const FbxRecord& r) {
     if (const FbxRecord* d = r.find("Default"))
         if (!d->values.empty())
             curve.SetDefaultValue(d->values[0].asDouble());
-    // The arrays of the file, kept from curve to curve: files hold thousands of small curves.
-    thread_local struct {
-        std::vector<int64_t> times;
-        std::vector<float> values, data;
-        std::vector<int> flags, refs;
-        std::vector<double> reals;
-    } scratch;
-    auto& [times, values, data, flags, refs, reals] = scratch;
+    auto& [times, values, data, flags, refs, reals] = mCurveArrays;
     array(r.find("KeyTime"), times);
     array(r.find("KeyValueFloat"), values);
     if (values.empty() && r.find("KeyValueDouble")) {

@@ -70,6 +70,13 @@ class SceneBuilder {
     std::vector<TemplateChoice> mTemplateChoices; // the templates families and classes took so far
     std::vector<PendingShape> mShapes;
     std::vector<std::pair<FbxBlendShapeChannel*, std::vector<double>>> mFullWeights;
+    // The arrays of the curve being read, kept from curve to curve: files hold thousands of small curves.
+    struct CurveArrays {
+        std::vector<int64_t> times;
+        std::vector<float> values, data;
+        std::vector<int> flags, refs;
+        std::vector<double> reals;
+    } mCurveArrays;
 
     template <class T> static void array(const FbxRecord* r, std::vector<T>& out) {
         out.clear();
