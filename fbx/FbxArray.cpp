@@ -45,7 +45,8 @@ enum : unsigned char {
     kPointOrExponent = 8,
     kHash = 16,
     kPlus = 32,
-    kOther = 64
+    kOther = 64,
+    kNotPlainReal = 128 // with kHash and kOther: a number holding it is not of the plain form
 };
 
 struct TextClasses {
@@ -62,6 +63,9 @@ struct TextClasses {
             of[c] = kPointOrExponent;
         of[static_cast<unsigned char>('#')] = kHash;
         of[static_cast<unsigned char>('+')] = kPlus;
+        for (int c = 0; c < 256; ++c)
+            if (of[c] != kSeparator && !recordio::plainRealChar(static_cast<char>(c)))
+                of[c] |= kNotPlainReal;
     }
 };
 constexpr TextClasses kText;
@@ -103,8 +107,8 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
         }
         const std::string_view text(s, static_cast<size_t>(p - s));
         double d = 0;
-        const bool plain = (seen & (kHash | kOther)) == 0 && *s != '+';
-        const bool converted = (plain && recordio::readPlainReal(s, p, d)) || recordio::readReal(s, p, d);
+        const bool converted =
+            (!(seen & kNotPlainReal) && recordio::readPlainReal(s, p, d)) || recordio::readReal(s, p, d);
         if (seen & kHash) { // 1.#INF, -1.#IND, 1.#QNAN
             const size_t hash = text.find('#');
             d = text.substr(hash + 1, 3) == "INF" ? (text[0] == '-' ? -HUGE_VAL : HUGE_VAL)

@@ -1,5 +1,6 @@
 #include "fbx/FbxNumberText.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -7,29 +8,16 @@
 
 namespace fbx::recordio {
 
-namespace {
-
-// Only digits, '.', 'e', 'E' and signs not leading with '+': fast_float reads these as strtod does.
-bool plainReal(const char* s, const char* e) {
+bool readPlainReal(const char* s, const char* e, double& out) {
+    // fast_float reads these as strtod does, except a leading '+', which strtod takes and it does not.
     if (s == e || *s == '+')
         return false;
-    for (const char* p = s; p != e; ++p) {
-        const char c = *p;
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool readPlainReal(const char* s, const char* e, double& out) {
     const auto [ptr, ec] = fast_float::from_chars(s, e, out);
     return ec == std::errc() && ptr == e;
 }
 
 bool readReal(const char* s, const char* e, double& out) {
-    if (plainReal(s, e) && readPlainReal(s, e, out))
+    if (std::all_of(s, e, plainRealChar) && readPlainReal(s, e, out))
         return true;
     const std::string text(s, e);
     char* stop = nullptr;

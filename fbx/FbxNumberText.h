@@ -9,8 +9,13 @@ namespace fbx::recordio {
 // Reads a real from the start of [s, e) like strtod; false when strtod would convert nothing.
 bool readReal(const char* s, const char* e, double& out);
 
-// The fast path alone, for callers that know [s, e) holds only digits, '.', 'e', 'E' and signs and
-// does not start with '+': true when it reads all of it, exactly as strtod would.
+// Whether c may stand in a real of the plain form: digits, '.', 'e', 'E' and signs.
+constexpr bool plainRealChar(char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+';
+}
+
+// The fast path alone, for callers that know every character of [s, e) is a plainRealChar: true when
+// it reads all of it, exactly as strtod would.
 bool readPlainReal(const char* s, const char* e, double& out);
 
 // Reads a base-10 integer from the start of [s, e) like strtoll (saturating, 0 when nothing converts).
