@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Brightloom's one entry point: ./do run | build | test
+# Brightloom's one entry point: ./do run | build | test | fuzz | sanitize | ci
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libdeflate-dev libcereal-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libtinyobjloader-dev libfast-float-dev
   libgl1-mesa-dri libegl1 libegl-mesa0 xvfb xauth
+  clang libclang-rt-14-dev
 )
 
 install_missing() {
@@ -53,10 +54,34 @@ case "${1:-}" in
   test)
     build
     headless_env
-    cd build && ctest --output-on-failure --parallel "$(nproc)" ${CTEST_ARGS:-}
+    ctest --test-dir build --output-on-failure --parallel "$(nproc)" ${CTEST_ARGS:-}
+    ;;
+  fuzz | sanitize)
+    install_missing
+    headless_env
+    exec bash ".ci/$1"
+    ;;
+  ci)
+    # What CI runs: every stage, each timed, even after one has failed.
+    install_missing
+    headless_env
+    source .ci/stage.sh
+    failed=()
+    stage "build"
+    build
+    stage "every test"
+    ctest --test-dir build --output-on-failure --parallel "$(nproc)" || failed+=("every test")
+    stage
+    bash .ci/fuzz || failed+=("fuzz")
+    bash .ci/sanitize || failed+=("sanitized suites")
+    if [ ${#failed[@]} -ne 0 ]; then
+      echo "=== failed: ${failed[*]}" >&2
+      exit 1
+    fi
+    echo "=== all stages passed in $SECONDS s"
     ;;
   *)
-    echo "usage: ./do run | build | test" >&2
+    echo "usage: ./do run | build | test | fuzz | sanitize | ci" >&2
     exit 2
     ;;
 esac

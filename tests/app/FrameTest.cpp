@@ -63,11 +63,12 @@ TEST_F(Frame, SceneIndicesOutsideTheRangeAreClamped) {
         runner->runFrames(3); // the frames after a change still carry the previous scene
         return frame().pixels;
     };
-    const auto scene14 = imageWithType(14);
-    EXPECT_EQ(imageWithType(20), scene14);
+    const int last = int(bl::kSceneShaderCount) - 1;
+    const auto sceneLast = imageWithType(last);
+    EXPECT_EQ(imageWithType(last + 6), sceneLast);
     const auto scene0 = imageWithType(0);
     EXPECT_EQ(imageWithType(-3), scene0);
-    EXPECT_NE(scene0, scene14);
+    EXPECT_NE(scene0, sceneLast);
 }
 
 TEST_F(Frame, EmissiveTrailsKeepFiftyFivePercentPerFrame) {

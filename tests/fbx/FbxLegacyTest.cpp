@@ -81,8 +81,9 @@ class FbxLegacy : public ::testing::TestWithParam<bool> { // binary?
         const bool ok = importer->Import(scene);
         error = ok ? "" : importer->GetStatus().GetErrorString();
         importer->Destroy();
-        if (ok)
+        if (ok) {
             EXPECT_EQ(sceneInvariantError(scene), "");
+        }
         return ok ? scene : nullptr;
     }
 

@@ -1,7 +1,9 @@
-// The fifteen scene programs: they build as the renderer builds them, draw a picture inside the
-// letterbox band and black outside it, and take the deferred scene where their Part says.
+// Every scene program of resources/scenes.rc: it builds as the renderer builds it, draws a picture
+// inside the letterbox band and black outside it, and takes in the deferred scene by its own rule.
+#include <cctype>
 #include <cmath>
 #include <random>
+#include <string>
 
 #include "kit/resources/Resources.h"
 #include "resources/ResourceIds.h"
@@ -20,18 +22,41 @@ using bltest::SceneInputs;
 constexpr int kWidth = 320;
 constexpr int kHeight = 180;
 
-const char* const kSceneNames[15] = {"FractalPeaks",  "Landscape",     "Forest",        "Iceberg",
-                                     "GridTunnel",    "FractalClouds", "RedValley",     "TextureBlob",
-                                     "SolarFlare",    "Nebula",        "CanyonFlight",  "Magma",
-                                     "CrystalBuffer", "Crystal",       "CanyonFlight14"};
+const int kSceneCount = int(bl::res::kScenes.size());
+
+// A scene's name, from its text's file name ("grid_tunnel.frag" is GridTunnel); a text that an
+// earlier scene already uses adds the index.
+std::string sceneName(int index) {
+    const auto textName = [](int i) {
+        const std::string path = bl::res::kScenes[size_t(i)].path;
+        const size_t begin = path.find_last_of('/') + 1;
+        return path.substr(begin, path.find('.', begin) - begin);
+    };
+    std::string name;
+    bool upper = true;
+    for (char ch : textName(index)) {
+        if (ch == '_') {
+            upper = true;
+            continue;
+        }
+        name += upper ? char(std::toupper(static_cast<unsigned char>(ch))) : ch;
+        upper = false;
+    }
+    for (int i = 0; i < index; ++i)
+        if (textName(i) == textName(index))
+            return name + std::to_string(index);
+    return name;
+}
 
 // Show time of each picture: 0 but for the fractal flight, whose script starts inside the rock.
-const float kPictureTime[15] = {10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+float pictureTime(int index) {
+    return index == 0 ? 10.0f : 0.0f;
+}
 
 // Keyframe values an author would give each scene, for a second picture.
 SceneInputs showcase(int index) {
     SceneInputs in;
-    in.time = kPictureTime[index];
+    in.time = pictureTime(index);
     switch (index) {
     case 1: // the sun ahead, above the far end of the gorge
         in.cubePos = {0, 40, 100};
@@ -285,8 +310,8 @@ bool isLetterboxRow(int y) {
 }
 
 TEST_F(SceneShaderTest, EverySceneBuildsAfterItsOwnVersionLine) {
-    for (int i = 0; i < 15; ++i) {
-        SCOPED_TRACE(kSceneNames[i]);
+    for (int i = 0; i < kSceneCount; ++i) {
+        SCOPED_TRACE(sceneName(i));
         std::string text = kit::app::loadResource("", bl::res::kScenes[size_t(i)].id, "FRAG")->text();
         std::string src = kit::gl::GlslProg::preprocess(text, 330, {{"TEX_COORD", ""}});
         EXPECT_EQ(src.substr(0, src.find('\n')), i == 3 ? "#version 430" : "#version 330");
@@ -340,14 +365,14 @@ class ScenePicture : public SceneShaderTest, public ::testing::WithParamInterfac
 TEST_P(ScenePicture, DrawsAPictureInsideTheLetterboxBand) {
     const int index = GetParam();
     SceneInputs in;
-    in.time = kPictureTime[index];
+    in.time = pictureTime(index);
     Picture pic = harness()->render(index, in, defaultUnits(index, bufferOutput(in)));
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index]), pic);
+    bltest::writePng(pngPath(std::to_string(index) + "_" + sceneName(index)), pic);
     checkPicture(index, pic);
     Picture authored =
         harness()->render(index, showcase(index), defaultUnits(index, bufferOutput(showcase(index))));
-    bltest::writePng(pngPath(std::to_string(index) + "_" + kSceneNames[index] + "_authored"), authored);
+    bltest::writePng(pngPath(std::to_string(index) + "_" + sceneName(index) + "_authored"), authored);
     checkPicture(index, authored);
 }
 
@@ -363,7 +388,7 @@ struct MergeCase {
     float tolerance;
 };
 
-TEST_F(SceneShaderTest, TakesTheDeferredSceneWhereThePartSays) {
+TEST_F(SceneShaderTest, TakesTheDeferredSceneByItsOwnRule) {
     const MergeCase cases[] = {
         // Landscape: the box is nearer than the gorge; only a little fog and the vignette touch it.
         {"landscape by depth", 1, true, false, false, {-1, 0.95f, -1, 1}, 0.05f},
@@ -383,7 +408,7 @@ TEST_F(SceneShaderTest, TakesTheDeferredSceneWhereThePartSays) {
     for (const MergeCase& mc : cases) {
         SCOPED_TRACE(mc.name);
         SceneInputs in;
-        in.time = kPictureTime[mc.index];
+        in.time = pictureTime(mc.index);
         auto u = defaultUnits(mc.index, 0);
         (mc.boxOnUnit6 ? u[6] : u[0]) = c.greenBox;
         u[2] = mc.zeroCleared ? (mc.nearDepth ? c.zeroBoxDepth : c.zeroDepth)
@@ -495,9 +520,7 @@ TEST_F(SceneShaderTest, RedValleyShowsTheFoggedTerrainWhereARayMissesTheGround) 
         EXPECT_NEAR(got[k], 0.8 * c[k], 0.01) << "component " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(AllScenes, ScenePicture, ::testing::Range(0, 15),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                             return std::string(kSceneNames[p.param]);
-                         });
+INSTANTIATE_TEST_SUITE_P(AllScenes, ScenePicture, ::testing::Range(0, kSceneCount),
+                         [](const ::testing::TestParamInfo<int>& p) { return sceneName(p.param); });
 
 } // namespace
