@@ -166,7 +166,6 @@ class AppBase {
     bool mQuitRequested = false;
     int mExitCode = 0;
     bool mCursorHidden = false;
-    bool mMouseDownSeen = false;
     int mMouseButtons = 0;
     uint32_t mElapsedFrames = 0;
     float mAverageFps = 0.0f;

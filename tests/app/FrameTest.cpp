@@ -228,7 +228,8 @@ TEST_F(PassSwitch, EachSwitchTakesAwayItsOwnEffect) {
         {"bloom", &app->mPassBloom,
          [&](const Picture& on, const Picture& off) {
              // The glow comes from the bright parts: they change most, the darkest quarter least.
-             const auto [dark, bright] = cuts(on);
+             const auto [darkCut, brightCut] = cuts(on);
+             const float dark = darkCut, bright = brightCut; // a lambda cannot capture a binding
              Mean brightChange, darkChange;
              forBand([&](int x, int y) {
                  const float d = std::abs(on.lum(x, y) - off.lum(x, y));
