@@ -486,8 +486,12 @@ TEST_P(FbxLegacy, BadDocumentsGiveClearErrors) {
         std::string bytes;
         const char* expect;
     } cases[] = {
-        {"older", versioned(5800), "old.fbx: unsupported FBX version 5800"},
-        {"newer", versioned(8000), "old.fbx: unsupported FBX version 8000"},
+        {"older", versioned(5800),
+         GetParam() ? "old.fbx: binary FBX older than 6.0 (header version 5800) is not supported"
+                    : "old.fbx: text FBX 5.x (version 5800) is not supported"},
+        {"newer", versioned(8000),
+         GetParam() ? "old.fbx: binary FBX 8.x (version 8000) is not supported"
+                    : "old.fbx: text FBX 8.x (version 8000) is not supported"},
         {"key without value", keyed("0,1,L,46186158000"), "lacks a key's time and value"},
         {"unknown interpolation", keyed("0,1,Q"), "unknown interpolation 'Q'"},
         {"cubic key cut short", keyed("0,1,U,s,0,0,n,5,L"), "without its next key's time and value"},
