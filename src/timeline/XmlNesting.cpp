@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <cereal/macros.hpp> // the parser header expects its macros
+
 #include <cereal/external/rapidxml/rapidxml.hpp>
 
 namespace bl {

@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cereal/macros.hpp>
+#include <cereal/macros.hpp> // the parser header expects its macros
+
 #include <cereal/external/rapidxml/rapidxml.hpp>
 
 #include "src/timeline/XmlNesting.h"
@@ -15,7 +16,8 @@ namespace {
 namespace rx = cereal::rapidxml;
 
 // The flags cereal::XMLInputArchive parses with.
-constexpr int kArchiveFlags = rx::parse_trim_whitespace | rx::parse_no_data_nodes | rx::parse_declaration_node;
+constexpr int kArchiveFlags =
+    rx::parse_trim_whitespace | rx::parse_no_data_nodes | rx::parse_declaration_node;
 
 // How deeply the elements of the tree the parser builds from `text` nest.
 int parsedDepth(const std::string& text) {
