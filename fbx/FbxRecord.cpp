@@ -12,13 +12,10 @@ using recordio::kMagic;
 
 namespace {
 
+// FBX 6.0 to 7.7 and the 7.x versions after it share one record form.
 constexpr int64_t kOldestVersion = 6000, kNewestVersion = 7999;
 
-bool readable(int64_t version) {
-    return version >= kOldestVersion && version <= kNewestVersion;
-}
-
-// "binary FBX 5.x (version 5800)", "text FBX version 9100": what a file of that version is.
+// "binary FBX 5.x (version 5800)", "text FBX version 70000": what a file of that version is.
 std::string describe(const char* kind, int64_t version) {
     const std::string number = std::to_string(version);
     if (version >= 1000 && version < 10000)
@@ -27,12 +24,12 @@ std::string describe(const char* kind, int64_t version) {
 }
 
 [[noreturn]] void refuse(const std::string& what) {
-    fail(what + " is not supported (versions 6000 to 7999 are read)");
+    fail(what + " is not supported (versions " + std::to_string(kOldestVersion) + " to " +
+         std::to_string(kNewestVersion) + " are read)");
 }
 
-// FBX 6.0 to 7.7 and the 7.x versions after it share one record form.
 void checkVersion(const char* kind, int64_t version) {
-    if (!readable(version))
+    if (version < kOldestVersion || version > kNewestVersion)
         refuse(describe(kind, version));
 }
 
