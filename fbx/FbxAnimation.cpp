@@ -328,6 +328,8 @@ FbxAnimLayer::FbxAnimLayer(FbxManager* m, const char* n) : FbxObject(m, n) {
         FbxClassPropertyOf<&FbxAnimLayer::Solo>("Solo", "bool", false),
         FbxClassPropertyOf<&FbxAnimLayer::Lock>("Lock", "bool", false),
         FbxClassPropertyOf<&FbxAnimLayer::BlendMode>("BlendMode", "enum", 0),
+        FbxClassPropertyOf<&FbxAnimLayer::RotationAccumulationMode>("RotationAccumulationMode", "enum", 0),
+        FbxClassPropertyOf<&FbxAnimLayer::ScaleAccumulationMode>("ScaleAccumulationMode", "enum", 0),
     };
     addClassProperties(*this, properties);
 }

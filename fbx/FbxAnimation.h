@@ -143,12 +143,18 @@ class FbxAnimCurveNode : public FbxObject {
     std::vector<FbxPropertyData*> mChannels;
 };
 
+// A layer of a stack: its curve nodes' values combine with the layers' before it. Weight (percent) may
+// be animated by a curve node of the layer's own. Maya writes its override layers (which let the layers
+// before them through as the weight falls) as eBlendOverridePassthrough.
 class FbxAnimLayer : public FbxObject {
     FBX_CLASS_BASE(FbxAnimLayer)
     FbxPropertyT<FbxDouble> Weight;
     FbxPropertyT<FbxBool> Mute, Solo, Lock;
-    FbxPropertyT<int> BlendMode;
+    FbxPropertyT<int> BlendMode, RotationAccumulationMode, ScaleAccumulationMode;
     enum EBlendMode { eBlendAdditive, eBlendOverride, eBlendOverridePassthrough };
+    // By layer: each layer's rotation is a quaternion; by channel: the Euler angles add up one by one.
+    enum ERotationAccumulationMode { eRotationByLayer, eRotationByChannel };
+    enum EScaleAccumulationMode { eScaleMultiply, eScaleAdditive };
 };
 
 class FbxAnimStack : public FbxObject {
