@@ -3,8 +3,12 @@
 #include "tests/support/TempFolder.h"
 #include "tools/music/OggEncoder.h"
 
+#include <ogg/ogg.h>
+
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -38,6 +42,75 @@ inline std::string oggBytes(double seconds, int channels, int rate, double hz, f
     size_t frames = size_t(seconds * rate);
     auto samples = tone(frames, channels, rate, hz, amp);
     return music::encodeOggVorbis(samples.data(), frames, channels, rate, 0.3f);
+}
+
+// The pages of an Ogg file, as spans of its bytes.
+struct OggPageSpan {
+    size_t offset = 0;
+    size_t headerSize = 0;
+    size_t bodySize = 0;
+    int64_t granule = 0;
+};
+
+inline std::vector<OggPageSpan> oggPages(const std::string& bytes) {
+    std::vector<OggPageSpan> pages;
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+        OggPageSpan page;
+        page.offset = at;
+        std::memcpy(&page.granule, bytes.data() + at + 6, 8);
+        const size_t segments = uint8_t(bytes[at + 26]);
+        page.headerSize = 27 + segments;
+        for (size_t i = 0; i < segments; ++i)
+            page.bodySize += uint8_t(bytes[at + 27 + i]);
+        pages.push_back(page);
+        at += page.headerSize + page.bodySize;
+    }
+    return pages;
+}
+
+// The pages that carry the three Vorbis headers: those before the first page with a position.
+inline std::string oggHeadersOnly(const std::string& bytes) {
+    size_t end = 0;
+    for (const auto& page : oggPages(bytes)) {
+        if (page.granule != 0)
+            break;
+        end = page.offset + page.headerSize + page.bodySize;
+    }
+    return bytes.substr(0, end);
+}
+
+// Every audio page garbled, its checksum left as it was: each fails its check.
+inline std::string oggAudioPagesGarbled(const std::string& bytes) {
+    std::string out = bytes;
+    for (const auto& page : oggPages(bytes))
+        if (page.granule != 0)
+            for (size_t i = 0; i < page.bodySize; ++i)
+                out[page.offset + page.headerSize + i] ^= char(0x5a);
+    return out;
+}
+
+// Every audio packet marked as not audio, in pages with valid checksums: the file's pages and
+// positions are intact but no packet decodes.
+inline std::string oggAudioPacketsUnusable(const std::string& bytes) {
+    std::string out = bytes;
+    for (const auto& page : oggPages(bytes)) {
+        if (page.granule == 0)
+            continue;
+        auto* header = reinterpret_cast<unsigned char*>(out.data() + page.offset);
+        const size_t segments = header[26];
+        bool packetStarts = (header[5] & 0x01) == 0; // not the continuation of a packet
+        size_t at = page.headerSize;
+        for (size_t i = 0; i < segments; ++i) {
+            if (packetStarts && header[27 + i] > 0)
+                header[at] |= 0x01; // packet type bit: a header, which audio decoding refuses
+            at += header[27 + i];
+            packetStarts = header[27 + i] < 255;
+        }
+        ogg_page og{header, long(page.headerSize), header + page.headerSize, long(page.bodySize)};
+        ogg_page_checksum_set(&og);
+    }
+    return out;
 }
 
 class TempDir : public bltest::TempFolder {
