@@ -1,14 +1,11 @@
 #pragma once
 // Small Ogg Vorbis files written into a fresh temporary folder for the sound tests.
 #include "tests/support/TempFolder.h"
+#include "tests/sound/OggPages.h"
 #include "tools/music/OggEncoder.h"
 
-#include <ogg/ogg.h>
-
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -42,31 +39,6 @@ inline std::string oggBytes(double seconds, int channels, int rate, double hz, f
     size_t frames = size_t(seconds * rate);
     auto samples = tone(frames, channels, rate, hz, amp);
     return music::encodeOggVorbis(samples.data(), frames, channels, rate, 0.3f);
-}
-
-// The pages of an Ogg file, as spans of its bytes.
-struct OggPageSpan {
-    size_t offset = 0;
-    size_t headerSize = 0;
-    size_t bodySize = 0;
-    int64_t granule = 0;
-};
-
-inline std::vector<OggPageSpan> oggPages(const std::string& bytes) {
-    std::vector<OggPageSpan> pages;
-    size_t at = 0;
-    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
-        OggPageSpan page;
-        page.offset = at;
-        std::memcpy(&page.granule, bytes.data() + at + 6, 8);
-        const size_t segments = uint8_t(bytes[at + 26]);
-        page.headerSize = 27 + segments;
-        for (size_t i = 0; i < segments; ++i)
-            page.bodySize += uint8_t(bytes[at + 27 + i]);
-        pages.push_back(page);
-        at += page.headerSize + page.bodySize;
-    }
-    return pages;
 }
 
 // The pages that carry the three Vorbis headers: those before the first page with a position.
@@ -107,8 +79,7 @@ inline std::string oggAudioPacketsUnusable(const std::string& bytes) {
             at += header[27 + i];
             packetStarts = header[27 + i] < 255;
         }
-        ogg_page og{header, long(page.headerSize), header + page.headerSize, long(page.bodySize)};
-        ogg_page_checksum_set(&og);
+        setOggPageChecksum(out, page);
     }
     return out;
 }
