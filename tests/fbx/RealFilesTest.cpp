@@ -26,8 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using Point = std::array<double, 3>;
 
-fs::path corpusDir() {
-    return fs::path(BL_SHARED_DIR) / "corpus" / "fbx";
+// The two corpora: `fbx` (files by tool) and `fbx-features` (files by feature a reader must handle).
+constexpr const char* kCorpus = "fbx";
+constexpr const char* kFeatures = "fbx-features";
+
+fs::path corpusDir(const char* corpus = kCorpus) {
+    return fs::path(BL_SHARED_DIR) / "corpus" / corpus;
 }
 
 #define SKIP_WITHOUT_CORPUS()                                                                                \
@@ -47,6 +51,7 @@ struct GeometryCase {
     const char* obj;
     double seconds;
     double objScale;
+    const char* corpus = kCorpus;
 };
 
 const GeometryCase kGeometry[] = {
@@ -85,32 +90,57 @@ const GeometryCase kGeometry[] = {
     {"maya_game_sausage_6100_ascii_wiggle.fbx", "maya_game_sausage_wiggle_18.obj", 18.0 / 24, 1.0},
     {"maya_rotation_order_6100_binary.fbx", "maya_rotation_order.obj", 0.0, 1.0},
     {"maya_rotation_order_6100_ascii.fbx", "maya_rotation_order.obj", 0.0, 1.0},
+    {"blender440_shape_weight_anim_7400_binary.fbx", "blender440_shape_weight_anim_5.obj", 5.0 / 24, 1.0,
+     kFeatures},
+    {"blender440_shape_weight_anim_7400_binary.fbx", "blender440_shape_weight_anim_15.obj", 15.0 / 24, 1.0,
+     kFeatures},
+    {"marvelous_quad_7300_binary.fbx", "marvelous_quad_12.obj", 0.5, 0.1, kFeatures},
+    {"marvelous_quad_7300_binary.fbx", "marvelous_quad_22.obj", 22.0 / 24, 0.1, kFeatures},
+    {"casegen_rotation_space_7500_ascii.fbx", "casegen_rotation_space.obj", 0.0, 1.0, kFeatures},
 };
 
-// Files whose curves (or blend-shape weights) are checked against the rows of reference-samples.tsv.
-const char* const kCurveFiles[] = {
-    "maya_interpolation_modes_7500_ascii.fbx",
-    "maya_interpolation_modes_7500_binary.fbx",
-    "maya_auto_clamp_7100_ascii.fbx",
-    "maya_auto_clamp_7700_binary.fbx",
-    "maya_tangent_spline_7700_binary.fbx",
-    "maya_tangent_clamped_7700_binary.fbx",
-    "maya_tangent_spline_7100_ascii.fbx",
-    "motionbuilder_tangent_auto_7700_ascii.fbx",
-    "motionbuilder_tangent_smooth_clamp_7700_ascii.fbx",
-    "motionbuilder_tangent_weight_7700_ascii.fbx",
-    "motionbuilder_tangent_auto_bias_7700_ascii.fbx",
-    "maya_blend_shape_cube_7700_binary.fbx",
-    "maya_blend_shape_cube_7100_binary.fbx",
-    "maya_blend_shape_cube_6100_binary.fbx",
-    "maya_blend_shape_cube_6100_ascii.fbx",
-    "maya_anim_extrapolation_7700_binary.fbx",
-    "maya_anim_extrapolation_7200_ascii.fbx",
-    "maya_anim_extrapolation_7100_binary.fbx",
-    "motionbuilder_extrapolation_slope_7700_binary.fbx",
-    "motionbuilder_extrapolation_mirror_7700_binary.fbx",
-    "motionbuilder_extrapolation_repeat_count_7700_binary.fbx",
-    "motionbuilder_extrapolation_relative_count_7700_ascii.fbx",
+// Files whose curves (or blend-shape weights) are checked against the rows of their corpus's
+// reference-samples.tsv.
+struct CurveFile {
+    const char* fbx;
+    const char* corpus = kCorpus;
+};
+
+const CurveFile kCurveFiles[] = {
+    {"maya_interpolation_modes_7500_ascii.fbx"},
+    {"maya_interpolation_modes_7500_binary.fbx"},
+    {"maya_auto_clamp_7100_ascii.fbx"},
+    {"maya_auto_clamp_7700_binary.fbx"},
+    {"maya_tangent_spline_7700_binary.fbx"},
+    {"maya_tangent_clamped_7700_binary.fbx"},
+    {"maya_tangent_spline_7100_ascii.fbx"},
+    {"motionbuilder_tangent_auto_7700_ascii.fbx"},
+    {"motionbuilder_tangent_smooth_clamp_7700_ascii.fbx"},
+    {"motionbuilder_tangent_weight_7700_ascii.fbx"},
+    {"motionbuilder_tangent_auto_bias_7700_ascii.fbx"},
+    {"maya_blend_shape_cube_7700_binary.fbx"},
+    {"maya_blend_shape_cube_7100_binary.fbx"},
+    {"maya_blend_shape_cube_6100_binary.fbx"},
+    {"maya_blend_shape_cube_6100_ascii.fbx"},
+    {"maya_anim_extrapolation_7700_binary.fbx"},
+    {"maya_anim_extrapolation_7200_ascii.fbx"},
+    {"maya_anim_extrapolation_7100_binary.fbx"},
+    {"motionbuilder_extrapolation_slope_7700_binary.fbx"},
+    {"motionbuilder_extrapolation_mirror_7700_binary.fbx"},
+    {"motionbuilder_extrapolation_repeat_count_7700_binary.fbx"},
+    {"motionbuilder_extrapolation_relative_count_7700_ascii.fbx"},
+    {"maya_anim_layer_anim_7700_ascii.fbx", kFeatures},
+    {"maya_anim_extrapolation_6100_ascii.fbx", kFeatures},
+    {"maya_anim_interpolation_6100_ascii.fbx", kFeatures},
+    {"maya_anim_interpolation_7700_binary.fbx", kFeatures},
+    {"maya_late_stepped_tangents_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_tcb_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_velocity_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_velocity_split_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_auto_bias_absolute_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_auto_bias_absolute_simple_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_auto_bias_absolute_sign_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_spline_clamp_7700_ascii.fbx", kFeatures},
 };
 
 // Files that only have to load, with what they hold (-1: not checked).
@@ -263,9 +293,10 @@ struct Sample {
     double seconds, expected, tolerance, frame;
 };
 
-std::map<std::string, std::vector<Sample>> readSamples() {
+// The rows of a corpus's sample table, by file.
+std::map<std::string, std::vector<Sample>> readSamples(const char* corpus) {
     std::map<std::string, std::vector<Sample>> out;
-    std::ifstream in(corpusDir() / "reference-samples.tsv");
+    std::ifstream in(corpusDir(corpus) / "reference-samples.tsv");
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
@@ -300,15 +331,28 @@ FbxBlendShapeChannel* channelNamed(FbxScene* scene, const std::string& name) {
     return nullptr;
 }
 
+// The sample rows of a file, from its corpus's table (empty where the table has none).
+const std::vector<Sample>& samplesOf(const CurveFile& file) {
+    static const std::map<std::string, std::map<std::string, std::vector<Sample>>> tables = {
+        {kCorpus, readSamples(kCorpus)}, {kFeatures, readSamples(kFeatures)}};
+    static const std::vector<Sample> none;
+    const auto& table = tables.at(file.corpus);
+    auto rows = table.find(file.fbx);
+    return rows == table.end() ? none : rows->second;
+}
+
 // The largest error of the file's samples; `bad` lists the first few outside their tolerance.
 double worstSampleError(FbxScene* scene, const std::vector<Sample>& samples, std::string& bad) {
     double worst = 0;
     int listed = 0;
     for (const Sample& s : samples) {
         double value = NAN;
-        if (s.property == "Lcl Translation.X") {
+        if (s.property == "Lcl Translation.X" || s.property == "Lcl Translation.Y") {
             if (FbxNode* node = nodeNamed(scene, s.node))
-                value = node->LclTranslation.EvaluateValue(atSeconds(s.seconds))[0];
+                value = node->LclTranslation.EvaluateValue(atSeconds(s.seconds))[s.property.back() - 'X'];
+        } else if (s.property == "Lcl Rotation.X") {
+            if (FbxNode* node = nodeNamed(scene, s.node))
+                value = node->LclRotation.EvaluateValue(atSeconds(s.seconds))[0];
         } else if (s.property == "DeformPercent") {
             if (FbxBlendShapeChannel* channel = channelNamed(scene, s.node))
                 value = channel->DeformPercent.EvaluateValue(atSeconds(s.seconds));
@@ -351,7 +395,7 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
     SKIP_WITHOUT_CORPUS();
     for (const GeometryCase& c : kGeometry) {
         SCOPED_TRACE(std::string(c.fbx) + " at " + c.obj);
-        const fs::path file = corpusDir() / c.fbx;
+        const fs::path file = corpusDir(c.corpus) / c.fbx;
         const FbxAMatrix toPlayer = playerSpace(file);
         bl::ModelScene model(file.string());
         if (!model.importScene()) {
@@ -361,7 +405,7 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
         EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
         model.useFirstTake();
         const auto posed = posedPoints(model, atSeconds(c.seconds));
-        const ObjReference ref = readObj(corpusDir() / c.obj, 1.0 / c.objScale, toPlayer);
+        const ObjReference ref = readObj(corpusDir(c.corpus) / c.obj, 1.0 / c.objScale, toPlayer);
         ASSERT_FALSE(ref.groups.empty());
         double worst = 0;
         std::string worstGroup;
@@ -379,14 +423,13 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
 
 TEST(FbxRealFiles, CurvesMatchTheToolsSamples) {
     SKIP_WITHOUT_CORPUS();
-    const auto samples = readSamples();
-    for (const char* file : kCurveFiles) {
-        SCOPED_TRACE(file);
-        auto rows = samples.find(file);
-        ASSERT_TRUE(rows != samples.end());
+    for (const CurveFile& file : kCurveFiles) {
+        SCOPED_TRACE(file.fbx);
+        const std::vector<Sample>& rows = samplesOf(file);
+        ASSERT_FALSE(rows.empty());
         FbxManager* manager = FbxManager::Create();
         std::string error;
-        FbxScene* scene = importPlain(manager, corpusDir() / file, error);
+        FbxScene* scene = importPlain(manager, corpusDir(file.corpus) / file.fbx, error);
         if (!scene) {
             ADD_FAILURE() << error;
             manager->Destroy();
@@ -394,14 +437,14 @@ TEST(FbxRealFiles, CurvesMatchTheToolsSamples) {
         }
         EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
         std::string bad;
-        const double worst = worstSampleError(scene, rows->second, bad);
+        const double worst = worstSampleError(scene, rows, bad);
         double tolerance = 0;
-        for (const Sample& s : rows->second)
+        for (const Sample& s : rows)
             tolerance = std::max(tolerance, s.tolerance);
         EXPECT_TRUE(bad.empty()) << bad;
-        if (rows->second.front().property == "DeformPercent")
+        if (rows.front().property == "DeformPercent")
             expectCubeTargets(scene);
-        std::printf("%-56s worst %.3g (tolerance %.3g)\n", file, worst, tolerance);
+        std::printf("%-56s worst %.3g (tolerance %.3g)\n", file.fbx, worst, tolerance);
         manager->Destroy();
     }
 }
@@ -445,12 +488,11 @@ TEST(FbxRealFiles, PointCacheHoldsItsEndSamplesOutsideItsFrames) {
 // by our writer and read back.
 TEST(FbxRealFiles, CurvesMatchTheToolsSamplesAfterASave) {
     SKIP_WITHOUT_CORPUS();
-    const auto samples = readSamples();
-    for (const char* file : kCurveFiles) {
-        SCOPED_TRACE(file);
+    for (const CurveFile& file : kCurveFiles) {
+        SCOPED_TRACE(file.fbx);
         FbxManager* manager = FbxManager::Create();
         std::string error;
-        FbxScene* scene = importPlain(manager, corpusDir() / file, error);
+        FbxScene* scene = importPlain(manager, corpusDir(file.corpus) / file.fbx, error);
         ASSERT_TRUE(scene) << error;
         const std::vector<char> bytes = FbxWriteBinary(scene);
         FbxImporter* importer = FbxImporter::Create(manager, "");
@@ -459,9 +501,9 @@ TEST(FbxRealFiles, CurvesMatchTheToolsSamplesAfterASave) {
             << importer->GetStatus().GetErrorString();
         EXPECT_EQ(fbxtest::sceneInvariantError(saved), "");
         std::string bad;
-        const double worst = worstSampleError(saved, samples.at(file), bad);
+        const double worst = worstSampleError(saved, samplesOf(file), bad);
         EXPECT_TRUE(bad.empty()) << bad;
-        std::printf("%-56s saved, worst %.3g\n", file, worst);
+        std::printf("%-56s saved, worst %.3g\n", file.fbx, worst);
         manager->Destroy();
     }
 }
@@ -503,46 +545,48 @@ TEST(FbxRealFiles, EveryFileLoads) {
     std::map<std::string, const LoadCase*> loads;
     for (const LoadCase& c : kLoads)
         loads[c.fbx] = &c;
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(corpusDir())) {
-        if (entry.path().extension() != ".fbx")
-            continue;
-        ++files;
-        const std::string name = entry.path().filename().string();
-        SCOPED_TRACE(name);
-        FbxManager* manager = FbxManager::Create();
-        std::string error;
-        FbxScene* scene = importPlain(manager, entry.path(), error);
-        if (!scene) {
-            ADD_FAILURE() << error;
-        } else {
-            EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
-            if (auto it = loads.find(name); it != loads.end()) {
-                int nodes = 0, meshNodes = 0;
-                FbxMesh* first = nullptr;
-                for (int i = 0; i < scene->GetNodeCount(); ++i) {
-                    FbxNode* n = scene->GetNode(i);
-                    if (n == scene->GetRootNode())
-                        continue;
-                    ++nodes;
-                    if (FbxMesh* mesh = n->GetMesh()) {
-                        ++meshNodes;
-                        first = first ? first : mesh;
+    std::map<std::string, int> files;
+    for (const char* corpus : {kCorpus, kFeatures})
+        for (const auto& entry : fs::directory_iterator(corpusDir(corpus))) {
+            if (entry.path().extension() != ".fbx")
+                continue;
+            ++files[corpus];
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(name);
+            FbxManager* manager = FbxManager::Create();
+            std::string error;
+            FbxScene* scene = importPlain(manager, entry.path(), error);
+            if (!scene) {
+                ADD_FAILURE() << error;
+            } else {
+                EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
+                if (auto it = loads.find(name); it != loads.end()) {
+                    int nodes = 0, meshNodes = 0;
+                    FbxMesh* first = nullptr;
+                    for (int i = 0; i < scene->GetNodeCount(); ++i) {
+                        FbxNode* n = scene->GetNode(i);
+                        if (n == scene->GetRootNode())
+                            continue;
+                        ++nodes;
+                        if (FbxMesh* mesh = n->GetMesh()) {
+                            ++meshNodes;
+                            first = first ? first : mesh;
+                        }
+                    }
+                    const LoadCase& c = *it->second;
+                    if (c.nodes >= 0) {
+                        EXPECT_EQ(nodes, c.nodes);
+                    }
+                    EXPECT_EQ(meshNodes, c.meshNodes);
+                    if (c.points >= 0 && first) {
+                        EXPECT_EQ(first->GetControlPointsCount(), c.points);
                     }
                 }
-                const LoadCase& c = *it->second;
-                if (c.nodes >= 0) {
-                    EXPECT_EQ(nodes, c.nodes);
-                }
-                EXPECT_EQ(meshNodes, c.meshNodes);
-                if (c.points >= 0 && first) {
-                    EXPECT_EQ(first->GetControlPointsCount(), c.points);
-                }
             }
+            manager->Destroy();
         }
-        manager->Destroy();
-    }
-    EXPECT_GE(files, 46);
+    EXPECT_GE(files[kCorpus], 46);
+    EXPECT_GE(files[kFeatures], 17);
 }
 
 } // namespace
