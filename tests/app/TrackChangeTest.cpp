@@ -13,7 +13,7 @@
 #endif
 #endif
 #ifdef BL_ASAN
-#include <sanitizer/allocator_interface.h>
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer runtime's heap count
 #endif
 
 namespace {
