@@ -10,6 +10,11 @@ struct FbxAnimCurveKey {
     float value = 0;
     int flags = 0;                // interpolation | tangent mode | weighted mode | velocity | constant mode
     float data[4] = {0, 0, 0, 0}; // right slope, next-left slope, packed weights, unused
+    // Both weights 1/3 in ten-thousandths, right in the low half, next-left in the high half.
+    static constexpr std::uint32_t kDefaultPackedWeights = 3333u | (3333u << 16);
+    // The tangent weight of the right or next-left handle: the packed one where the key is weighted
+    // on that side, else 1/3.
+    double weight(bool right) const;
 };
 
 class FbxAnimCurveDef {
