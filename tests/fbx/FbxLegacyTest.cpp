@@ -372,6 +372,54 @@ TEST_P(FbxLegacy, TakesAndKeyLists) {
     EXPECT_EQ(root->LclTranslation.EvaluateValue(seconds(0.5))[0], 7.0);
 }
 
+// A channel's Pre- and Post-Extrapolation records carry on its curve past its keys, as in 7.x files:
+// X rises linearly from 0 at frame 1 to 23 at frame 24 and repeats after that (holds before); Y keeps
+// its slope, 10 per second, before its first key.
+TEST_P(FbxLegacy, ChannelsKeepTheirExtrapolation) {
+    const std::string takes = R"(	Take: "Take 001" {
+		Model: "Model::Root" {
+			Channel: "Transform" {
+				Channel: "T" {
+					Channel: "X" {
+						Key: 1924423250,0,L,46186158000,23,L
+						Pre-Extrapolation:  {
+							Type: C
+							Repetition: -1
+						}
+						Post-Extrapolation:  {
+							Type: R
+							Repetition: -1
+						}
+					}
+					Channel: "Y" {
+						Key: 0,0,L,46186158000,10,L
+						Pre-Extrapolation:  {
+							Type: K
+							Repetition: -1
+						}
+					}
+				}
+			}
+		}
+	}
+)";
+    FbxScene* scene = import(document("\tModel: \"Model::Root\", \"Null\" {\n\t}\n",
+                                      "\tConnect: \"OO\", \"Model::Root\", \"Model::Scene\"\n", takes));
+    ASSERT_TRUE(scene) << error;
+    FbxNode* root = node(scene, "Root");
+    struct {
+        double frame;
+        int component;
+        double expect;
+    } cases[] = {
+        {25, 0, 1.0},  {36, 0, 12.0}, {1000, 0, 1000 % 23 - 1}, {-12, 0, 0.0}, // X: repeats, holds before
+        {-24, 1, -10}, {30, 1, 10.0},                                         // Y: on along its slope
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(root->LclTranslation.EvaluateValue(seconds(c.frame / 24))[c.component], c.expect, 1e-4)
+            << "T" << c.component << " at frame " << c.frame;
+}
+
 // Targets kept inside the mesh become a blend shape whose channel weight is the property of the
 // target's name, animated in the take.
 TEST_P(FbxLegacy, ShapesInsideTheMesh) {

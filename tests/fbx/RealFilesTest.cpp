@@ -540,6 +540,114 @@ TEST(FbxRealFiles, OlderTwinPosesLikeTheNewerFile) {
     }
 }
 
+// Maya's layered cubes (node pCube1): each layer's blend mode, accumulation modes and whether a curve of
+// the layer's own animates its Weight, as the feature corpus's README gives them.
+struct LayerRead {
+    const char* name;
+    int blend, rotationMode, scaleMode;
+    bool weightAnimated;
+};
+
+struct LayeredFile {
+    const char* fbx;
+    std::vector<LayerRead> layers;
+};
+
+const LayeredFile kLayeredFiles[] = {
+    {"maya_anim_layer_anim_7700_ascii.fbx", {{"BaseLayer", 0, 0, 0, false}, {"AnimLayer1", 0, 1, 0, true}}},
+    {"maya_anim_layers_acc_7500_ascii.fbx",
+     {{"BaseLayer", 0, 0, 0, false}, {"X", 0, 1, 1, false}, {"Y", 0, 0, 0, true}}},
+    {"maya_anim_layers_over_7500_binary.fbx",
+     {{"BaseLayer", 0, 0, 0, false}, {"X", 0, 1, 1, false}, {"Y", 2, 1, 1, true}}},
+};
+
+void expectLayersAsRead(FbxScene* scene, const LayeredFile& file) {
+    FbxAnimStack* stack = scene->GetCurrentAnimationStack();
+    ASSERT_TRUE(stack);
+    ASSERT_EQ(stack->GetMemberCount<FbxAnimLayer>(), static_cast<int>(file.layers.size()));
+    for (size_t i = 0; i < file.layers.size(); ++i) {
+        const LayerRead& want = file.layers[i];
+        FbxAnimLayer* layer = stack->GetMember<FbxAnimLayer>(static_cast<int>(i));
+        EXPECT_STREQ(layer->GetName(), want.name);
+        EXPECT_EQ(layer->BlendMode.Get(), want.blend) << want.name;
+        EXPECT_EQ(layer->RotationAccumulationMode.Get(), want.rotationMode) << want.name;
+        EXPECT_EQ(layer->ScaleAccumulationMode.Get(), want.scaleMode) << want.name;
+        EXPECT_EQ(layer->Weight.GetCurveNode(layer) != nullptr, want.weightAnimated) << want.name;
+    }
+}
+
+// The layers read as the files hold them, as read and after a save. The two three-layer cubes combine
+// base, X (additive, by channel, adding scale) and Y (additive by layer and multiplying scale, or
+// overriding), Y's weight rising from 0 before frame 1 to 100 % at frame 20.
+TEST(FbxRealFiles, LayeredFilesReadAndCombineTheirLayers) {
+    SKIP_WITHOUT_CORPUS();
+    for (const LayeredFile& file : kLayeredFiles)
+        for (bool saved : {false, true}) {
+            SCOPED_TRACE(std::string(file.fbx) + (saved ? " saved" : ""));
+            FbxManager* manager = FbxManager::Create();
+            std::string error;
+            FbxScene* scene = importPlain(manager, corpusDir(kFeatures) / file.fbx, error);
+            ASSERT_TRUE(scene) << error;
+            if (saved) {
+                const std::vector<char> bytes = FbxWriteBinary(scene);
+                FbxImporter* importer = FbxImporter::Create(manager, "");
+                scene = FbxScene::Create(manager, "saved");
+                ASSERT_TRUE(importer->InitializeFromMemory(bytes.data(), bytes.size()) &&
+                            importer->Import(scene));
+            }
+            expectLayersAsRead(scene, file);
+            FbxNode* cube = nodeNamed(scene, "pCube1");
+            ASSERT_TRUE(cube);
+            FbxAnimStack* stack = scene->GetCurrentAnimationStack();
+            if (stack->GetMemberCount<FbxAnimLayer>() != 3) {
+                manager->Destroy();
+                continue;
+            }
+            FbxAnimLayer* y = stack->GetMember<FbxAnimLayer>(2);
+            const bool override = y->BlendMode.Get() != FbxAnimLayer::eBlendAdditive;
+            EXPECT_EQ(y->Weight.EvaluateValue(atSeconds(0)), 0.0);
+            EXPECT_NEAR(y->Weight.EvaluateValue(atSeconds(1)), 100.0, 1e-9);
+            // Where Y weighs nothing, the layers give the pose Maya saved as the node's own values.
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(cube->LclTranslation.EvaluateValue(atSeconds(0))[c],
+                            cube->LclTranslation.Get()[c], 1e-9);
+                EXPECT_NEAR(cube->LclRotation.EvaluateValue(atSeconds(0))[c], cube->LclRotation.Get()[c],
+                            1e-9);
+                EXPECT_NEAR(cube->LclScaling.EvaluateValue(atSeconds(0))[c], cube->LclScaling.Get()[c], 1e-9);
+            }
+            // At full weight (every curve past its last key): X adds T (10, 0, 5), R (90, 0, 45) and
+            // S (5, 1, 5) to the base's T 0, R 0, S 1; Y holds T (0, 10, 5), R (-45, 90, 0), S (1, 5, 5)
+            // and adds (or multiplies) them, or overrides with them.
+            const FbxTime end = atSeconds(1);
+            const FbxDouble3 T = cube->LclTranslation.EvaluateValue(end),
+                             S = cube->LclScaling.EvaluateValue(end);
+            const FbxDouble3 wantT = override ? FbxDouble3(0, 10, 5) : FbxDouble3(10, 10, 10);
+            const FbxDouble3 wantS = override ? FbxDouble3(1, 5, 5) : FbxDouble3(6, 10, 30);
+            const FbxAMatrix wantR =
+                override ? FbxEulerToMatrix(FbxVector4(-45, 90, 0))
+                         : FbxEulerToMatrix(FbxVector4(90, 0, 45)) * FbxEulerToMatrix(FbxVector4(-45, 90, 0));
+            const FbxAMatrix R = FbxEulerToMatrix(cube->EvaluateLocalRotation(end));
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(T[c], wantT[c], 1e-4) << c;
+                EXPECT_NEAR(S[c], wantS[c], 1e-4) << c;
+                for (int r = 0; r < 3; ++r)
+                    EXPECT_NEAR(R.Get(r, c), wantR.Get(r, c), 1e-6) << r << "," << c;
+            }
+            // Half way, at Y's weight then: Y adds its weighted translation, or moves X's towards its own.
+            const FbxTime half = atSeconds(0.5);
+            const double w = y->Weight.EvaluateValue(half) / 100.0;
+            ASSERT_GT(w, 0.05);
+            ASSERT_LT(w, 0.95);
+            FbxAnimLayer* x = stack->GetMember<FbxAnimLayer>(1);
+            const double xX = cube->LclTranslation.GetCurve(x, "X")->Evaluate(half);
+            const double yY = cube->LclTranslation.GetCurve(y, "Y")->Evaluate(half);
+            const FbxDouble3 halfT = cube->LclTranslation.EvaluateValue(half);
+            EXPECT_NEAR(halfT[0], override ? (1 - w) * xX : xX, 1e-5);
+            EXPECT_NEAR(halfT[1], w * yY, 1e-5);
+            manager->Destroy();
+        }
+}
+
 TEST(FbxRealFiles, EveryFileLoads) {
     SKIP_WITHOUT_CORPUS();
     std::map<std::string, const LoadCase*> loads;
