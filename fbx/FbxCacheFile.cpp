@@ -3,6 +3,7 @@
 #include "fbx/FbxScene.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -52,7 +53,7 @@ MayaDescription readMayaDescription(const std::string& text) {
                 d.filePerSample = std::strcmp(a[1], "OneFilePerFrame") == 0;
             else if (std::strcmp(name, "cacheTimePerFrame") == 0 && std::strcmp(a[0], "TimePerFrame") == 0) {
                 const long long ticks = std::atoll(a[1]);
-                if (ticks > 0 && ticks < (1ll << 40))
+                if (ticks > 0 && ticks < (1ll << 31))
                     d.ticksPerFrame = ticks;
             }
         }
@@ -64,7 +65,8 @@ MayaDescription readMayaDescription(const std::string& text) {
 
 // The time (in ticks) of one file of a cache written one file per sample: "<stem>Frame<F>.<ext>" holds
 // frame F, "<stem>Frame<F>Tick<T>.<ext>" the sample T ticks after it. False for any other name.
-bool sampleFileTime(const std::string& name, const std::string& prefix, int64_t ticksPerFrame, int64_t& ticks) {
+bool sampleFileTime(const std::string& name, const std::string& prefix, int64_t ticksPerFrame,
+                    int64_t& ticks) {
     if (name.compare(0, prefix.size(), prefix) != 0)
         return false;
     const char* p = name.c_str() + prefix.size();
@@ -75,7 +77,7 @@ bool sampleFileTime(const std::string& name, const std::string& prefix, int64_t 
             return false;
         v = 0;
         for (int digits = 0; std::isdigit(static_cast<unsigned char>(*p)); ++p)
-            if (++digits > 12)
+            if (++digits > 9)
                 return false;
             else
                 v = 10 * v + (*p - '0');
@@ -221,7 +223,8 @@ struct FbxCache::File {
         const std::string prefix = xml.stem().string() + "Frame";
         std::vector<std::pair<int64_t, std::string>> files;
         std::error_code error;
-        for (fs::directory_iterator it(xml.parent_path().empty() ? fs::path(".") : xml.parent_path(), error), last;
+        for (fs::directory_iterator it(xml.parent_path().empty() ? fs::path(".") : xml.parent_path(), error),
+             last;
              !error && it != last; it.increment(error)) {
             int64_t ticks = 0;
             if (sampleFileTime(it->path().filename().string(), prefix, ticksPerFrame, ticks))
@@ -245,7 +248,9 @@ struct FbxCache::File {
     // (either none outside the samples).
     void around(size_t channel, double ticks, const Data*& before, double& beforeTime, const Data*& after,
                 double& afterTime) const {
-        auto holds = [channel](const Sample& s) { return channel < s.channels.size() && s.channels[channel].count; };
+        auto holds = [channel](const Sample& s) {
+            return channel < s.channels.size() && s.channels[channel].count;
+        };
         auto next = std::upper_bound(timeline.begin(), timeline.end(), ticks,
                                      [](double t, const Sample& s) { return t < double(s.time); });
         before = after = nullptr;
@@ -343,10 +348,10 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
     std::string path = resolvePath();
     auto file = std::make_unique<File>();
     kit::fs::ReadFailure failure;
-    bool ok = !path.empty() &&
-              (endsWith(path, ".xml") ? file->openMayaDescribed(path)
-                                      : kit::fs::readRegularFile(path, file->bytes, failure) &&
-                                            (file->openPc2() || file->openMaya(0, 0)));
+    bool ok =
+        !path.empty() && (endsWith(path, ".xml") ? file->openMayaDescribed(path)
+                                                 : kit::fs::readRegularFile(path, file->bytes, failure) &&
+                                                       (file->openPc2() || file->openMaya(0, 0)));
     if (!ok) {
         const std::string why = failure.reason.empty() ? "" : " " + path + ": " + failure.reason;
         if (status)

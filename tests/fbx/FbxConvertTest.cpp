@@ -420,7 +420,8 @@ TEST(FbxCacheFiles, MayaCacheOfOneFilePerSample) {
         EXPECT_NEAR(p[0], r.x, 1e-6) << r.ticks << " ticks";
     }
     manager->Destroy();
-    for (const char* name : {"cFrame1.mc", "cFrame1Tick125.mc", "cFrame3.mc", "otherFrame2.mc", "cFrame2.txt", "c.xml"})
+    for (const char* name :
+         {"cFrame1.mc", "cFrame1Tick125.mc", "cFrame3.mc", "otherFrame2.mc", "cFrame2.txt", "c.xml"})
         std::remove((dir + name).c_str());
     std::remove(dir.c_str());
 }

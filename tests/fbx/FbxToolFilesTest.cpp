@@ -168,9 +168,10 @@ TEST_F(FbxToolFiles, FullWeightsAreOnePerTargetOrOnePerShapePoint) {
                "\", \"Shape\" {\n  Indexes: *2 {\n   a: 0,1\n  }\n  Vertices: *6 {\n   a: " + offsets +
                "\n  }\n }\n";
     };
-    const std::string base = " Geometry: 1, \"Geometry::M\", \"Mesh\" {\n  Vertices: *9 {\n"
-                             "   a: 0,0,0, 1,0,0, 0,1,0\n  }\n  PolygonVertexIndex: *3 {\n   a: 0,1,-3\n  }\n }\n"
-                             " Deformer: 2, \"Deformer::B\", \"BlendShape\" {\n }\n";
+    const std::string base =
+        " Geometry: 1, \"Geometry::M\", \"Mesh\" {\n  Vertices: *9 {\n"
+        "   a: 0,0,0, 1,0,0, 0,1,0\n  }\n  PolygonVertexIndex: *3 {\n   a: 0,1,-3\n  }\n }\n"
+        " Deformer: 2, \"Deformer::B\", \"BlendShape\" {\n }\n";
     auto channel = [](const char* fullWeights, int count) {
         return " Deformer: 3, \"SubDeformer::C\", \"BlendShapeChannel\" {\n  DeformPercent: 0\n"
                "  FullWeights: *" +
@@ -184,29 +185,40 @@ TEST_F(FbxToolFiles, FullWeightsAreOnePerTargetOrOnePerShapePoint) {
         double moved[2][2]; // z offset of points 0 and 1 in each target
     } cases[] = {
         {"one per target (Maya)", base + channel("50", 1) + shape(10, "0,0,2, 0,0,4"), links, {50}, {{2, 4}}},
-        {"one per shape point (Blender)", base + channel("25,100", 2) + shape(10, "0,0,2, 0,0,4"), links,
-         {100}, {{0.5, 4}}},
-        {"in-between targets", base + channel("50,100", 2) + shape(10, "0,0,1, 0,0,1") + shape(11, "0,0,2, 0,0,2"),
-         links + "C: \"OO\",11,3\n", {50, 100}, {{1, 1}, {2, 2}}},
+        {"one per shape point (Blender)",
+         base + channel("25,100", 2) + shape(10, "0,0,2, 0,0,4"),
+         links,
+         {100},
+         {{0.5, 4}}},
+        {"in-between targets",
+         base + channel("50,100", 2) + shape(10, "0,0,1, 0,0,1") + shape(11, "0,0,2, 0,0,2"),
+         links + "C: \"OO\",11,3\n",
+         {50, 100},
+         {{1, 1}, {2, 2}}},
     };
-    for (auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        FbxScene* s = text(7400, "", c.objects, c.connections);
-        ASSERT_TRUE(s);
-        FbxBlendShapeChannel* ch = nullptr;
-        for (FbxObject* o : s->objects())
-            ch = o->Is<FbxBlendShapeChannel>() ? static_cast<FbxBlendShapeChannel*>(o) : ch;
-        ASSERT_TRUE(ch);
-        ASSERT_EQ(ch->GetTargetShapeCount(), int(c.fullWeights.size()));
-        for (int t = 0; t < ch->GetTargetShapeCount(); ++t) {
-            EXPECT_EQ(ch->GetTargetShapeFullWeights()[t], c.fullWeights[size_t(t)]) << "target " << t;
-            const FbxShape* target = ch->GetTargetShape(t);
-            ASSERT_EQ(target->GetControlPointsCount(), 3);
-            for (int i = 0; i < 2; ++i)
-                EXPECT_EQ(target->GetControlPoints()[i][2], c.moved[t][i]) << "target " << t << " point " << i;
-            EXPECT_EQ(target->GetControlPoints()[2][2], 0.0) << "target " << t;
+    for (auto& c : cases)
+        for (bool saved : {false, true}) { // as read, and as written by our writer and read again
+            SCOPED_TRACE(std::string(c.what) + (saved ? ", saved" : ""));
+            FbxScene* s = text(7400, "", c.objects, c.connections);
+            ASSERT_TRUE(s);
+            if (saved)
+                s = import(FbxWriteBinary(s));
+            ASSERT_TRUE(s);
+            FbxBlendShapeChannel* ch = nullptr;
+            for (FbxObject* o : s->objects())
+                ch = o->Is<FbxBlendShapeChannel>() ? static_cast<FbxBlendShapeChannel*>(o) : ch;
+            ASSERT_TRUE(ch);
+            ASSERT_EQ(ch->GetTargetShapeCount(), int(c.fullWeights.size()));
+            for (int t = 0; t < ch->GetTargetShapeCount(); ++t) {
+                EXPECT_EQ(ch->GetTargetShapeFullWeights()[t], c.fullWeights[size_t(t)]) << "target " << t;
+                const FbxShape* target = ch->GetTargetShape(t);
+                ASSERT_EQ(target->GetControlPointsCount(), 3);
+                for (int i = 0; i < 2; ++i)
+                    EXPECT_EQ(target->GetControlPoints()[i][2], c.moved[t][i])
+                        << "target " << t << " point " << i;
+                EXPECT_EQ(target->GetControlPoints()[2][2], 0.0) << "target " << t;
+            }
         }
-    }
 }
 
 TEST_F(FbxToolFiles, SegmentScaleCompensationTakesOffTheParentsScaleAlongItsAxes) {
@@ -487,7 +499,6 @@ TEST_F(FbxToolFiles, VertexCachesBesideTheFileWithWindowsPathsAndWideChunks) {
     EXPECT_EQ(p[2], 8.0);
     fs::remove_all(dir);
 }
-
 
 // ------------------------------------------------------------------ records other readers accept
 

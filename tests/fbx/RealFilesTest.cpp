@@ -513,7 +513,8 @@ TEST(FbxRealFiles, VertexCachesFollowTheirSineBetweenSamples) {
         cache->SetCacheFileName(xml.c_str(), xml.c_str());
         cache->SetCacheFileFormat(FbxCache::eMayaCache);
         int channel = -1;
-        ASSERT_TRUE(cache->GetChannelIndex("pCubeShape1", channel)) << cache->GetChannelCount() << " channels";
+        ASSERT_TRUE(cache->GetChannelIndex("pCubeShape1", channel))
+            << cache->GetChannelCount() << " channels";
         std::vector<double> points(3 * 36);
         double worst = 0;
         for (int tenth = 10 * c.firstFrame; tenth <= 10 * c.lastFrame; ++tenth) {

@@ -21,7 +21,8 @@ namespace fbxfuzz {
 inline void readAsCache(const uint8_t* data, size_t size) {
     using namespace fbx;
     const bool pc2 = size >= 11 && std::memcmp(data, "POINTCACHE2", 11) == 0;
-    const std::string path = std::string(P_tmpdir) + "/fbxfuzz" + std::to_string(getpid()) + (pc2 ? ".pc2" : ".mcx");
+    const std::string path =
+        std::string(P_tmpdir) + "/fbxfuzz" + std::to_string(getpid()) + (pc2 ? ".pc2" : ".mcx");
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
