@@ -189,6 +189,27 @@ TEST_P(FbxLegacy, NamedObjectsJoinedByName) {
     EXPECT_STREQ(diffuse.GetSrcObject<FbxFileTexture>(0)->GetRelativeFileName(), "box.png");
 }
 
+// 6.x files keep whole meshes as lists of plain values: here 1,200 coordinates and 400 indices, in a
+// file of a few kilobytes.
+TEST_P(FbxLegacy, MeshOfLongPlainValueLists) {
+    std::string vertices, indices;
+    for (int p = 0; p < 400; ++p) {
+        vertices += (p ? "," : "") + std::to_string(p) + ",0," + std::to_string(p % 7);
+        indices += (p ? "," : "") + std::to_string(p % 4 == 3 ? -p - 1 : p);
+    }
+    const std::string objects = "\tModel: \"Model::Box\", \"Mesh\" {\n\t\tVertices: " + vertices +
+                                "\n\t\tPolygonVertexIndex: " + indices + "\n\t}\n";
+    FbxScene* scene = import(document(objects, "\tConnect: \"OO\", \"Model::Box\", \"Model::Scene\"\n"));
+    ASSERT_TRUE(scene) << error;
+    FbxMesh* mesh = node(scene, "Box")->GetMesh();
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->GetControlPointsCount(), 400);
+    EXPECT_EQ(mesh->GetControlPointAt(399)[0], 399.0);
+    EXPECT_EQ(mesh->GetControlPointAt(399)[2], 399.0 - 57 * 7);
+    EXPECT_EQ(mesh->GetPolygonCount(), 100);
+    EXPECT_EQ(mesh->GetPolygonVertex(99, 3), 399);
+}
+
 TEST_P(FbxLegacy, DeformerOfTheModelSkinsItsMesh) {
     const std::string objects = std::string(kBox) + R"(	Model: "Model::Bone", "LimbNode" {
 		Properties60:  {
@@ -465,8 +486,12 @@ TEST_P(FbxLegacy, BadDocumentsGiveClearErrors) {
         std::string bytes;
         const char* expect;
     } cases[] = {
-        {"older", versioned(5800), "old.fbx: unsupported FBX version 5800"},
-        {"newer", versioned(8000), "old.fbx: unsupported FBX version 8000"},
+        {"older", versioned(5800),
+         GetParam() ? "old.fbx: binary FBX older than 6.0 (header version 5800) is not supported"
+                    : "old.fbx: text FBX 5.x (version 5800) is not supported"},
+        {"newer", versioned(8000),
+         GetParam() ? "old.fbx: binary FBX 8.x (version 8000) is not supported"
+                    : "old.fbx: text FBX 8.x (version 8000) is not supported"},
         {"key without value", keyed("0,1,L,46186158000"), "lacks a key's time and value"},
         {"unknown interpolation", keyed("0,1,Q"), "unknown interpolation 'Q'"},
         {"cubic key cut short", keyed("0,1,U,s,0,0,n,5,L"), "without its next key's time and value"},
