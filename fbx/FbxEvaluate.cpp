@@ -187,9 +187,9 @@ FbxVector4 FbxNode::EvaluateLocalScaling(FbxTime t) {
 }
 
 // The node's local rotation with its pre- and post-rotation: the rotation order and the pre/post
-// rotations apply only while RotationActive is set; otherwise the angles turn in XYZ order alone.
+// rotations apply only while they turn the node; otherwise the angles turn in XYZ order alone.
 static FbxAMatrix localRotation(FbxNode* node, FbxTime t) {
-    if (!node->RotationActive.Get())
+    if (!node->rotationSpaceTurns())
         return FbxEulerToMatrix(node->EvaluateLocalRotation(t), eEulerXYZ);
     return FbxEulerToMatrix(vec(node->PreRotation.Get())) *
            FbxEulerToMatrix(node->EvaluateLocalRotation(t), node->GetRotationOrder(FbxNode::eSourcePivot)) *

@@ -159,6 +159,21 @@ const LoadCase kLoads[] = {
     {"maya_human_ik_7400_binary.fbx", 154, 0, -1},
 };
 
+// Stand-alone Maya caches of the sine-deformed cube, read between their samples every 0.1 frame
+// (24 fps) from the first frame to the last, against the sine they were baked from.
+struct SineCache {
+    const char* xml; // the description, under the corpus
+    const char* corpus;
+    int firstFrame, lastFrame;
+    double tolerance;
+};
+
+const SineCache kSineCaches[] = {
+    {"caches/sine_mxsf_regular/cache.xml", kCorpus, 1, 29, 0.008},
+    {"caches/sine_mcmf_undersample/cache.xml", kCorpus, 1, 29, 0.04},
+    {"caches/sine_mxmd_oversample/cache.xml", kFeatures, 11, 19, 0.003},
+};
+
 // ------------------------------------------------------------------ OBJ references
 
 struct ObjReference {
@@ -482,6 +497,39 @@ TEST(FbxRealFiles, PointCacheHoldsItsEndSamplesOutsideItsFrames) {
         }
     }
     manager->Destroy();
+}
+
+// Every point of the cube's channel pCubeShape1 lies on the sine it was deformed by:
+// x - 0.5 sign(x) = 0.25 sin(2 pi (y + 2 (t - 1/24) / (29/24))).
+TEST(FbxRealFiles, VertexCachesFollowTheirSineBetweenSamples) {
+    SKIP_WITHOUT_CORPUS();
+    constexpr double kPi = 3.14159265358979323846;
+    for (const SineCache& c : kSineCaches) {
+        SCOPED_TRACE(c.xml);
+        FbxManager* manager = FbxManager::Create();
+        FbxScene* scene = FbxScene::Create(manager, "caches");
+        FbxCache* cache = FbxCache::Create(scene, "sine");
+        const std::string xml = (corpusDir(c.corpus) / c.xml).string();
+        cache->SetCacheFileName(xml.c_str(), xml.c_str());
+        cache->SetCacheFileFormat(FbxCache::eMayaCache);
+        int channel = -1;
+        ASSERT_TRUE(cache->GetChannelIndex("pCubeShape1", channel))
+            << cache->GetChannelCount() << " channels";
+        std::vector<double> points(3 * 36);
+        double worst = 0;
+        for (int tenth = 10 * c.firstFrame; tenth <= 10 * c.lastFrame; ++tenth) {
+            const double t = tenth / 240.0;
+            ASSERT_TRUE(cache->Read(channel, atSeconds(t), points.data(), 36)) << "frame " << tenth / 10.0;
+            for (int i = 0; i < 36; ++i) {
+                const double x = points[3 * size_t(i)], y = points[3 * size_t(i) + 1];
+                const double sine = 0.25 * std::sin(2 * kPi * (y + 2 * (t - 1.0 / 24) / (29.0 / 24)));
+                worst = std::max(worst, std::fabs(x - 0.5 * (x > 0 ? 1 : -1) - sine));
+            }
+        }
+        EXPECT_LT(worst, c.tolerance);
+        std::printf("%-48s worst %.3g (tolerance %.3g)\n", c.xml, worst, c.tolerance);
+        manager->Destroy();
+    }
 }
 
 // A save keeps what the curves do, outside their keys too: the samples hold for the file as written
