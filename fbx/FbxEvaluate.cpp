@@ -52,7 +52,7 @@ void blend(const FbxPropertyData* d, const FbxAnimLayer* layer, double w, const 
         EFbxRotationOrder order = eEulerXYZ;
         if (d->owner && d->owner->Is<FbxNode>()) {
             auto* node = static_cast<FbxNode*>(d->owner);
-            if (node->RotationActive.Get())
+            if (node->rotationSpaceTurns())
                 order = node->GetRotationOrder(FbxNode::eSourcePivot);
         }
         const FbxQuaternion base = FbxEulerToMatrix(FbxVector4(out[0], out[1], out[2]), order).GetQ();

@@ -157,8 +157,9 @@ TEST_F(FbxTangents, AutoBiasGoesPastFiveHundredPercentAndSkipsClampedKeys) {
     for (const auto& c : cases) {
         FbxAnimCurve* curve = read(document(c.keys));
         ASSERT_TRUE(curve);
-        if (c.key > 0)
+        if (c.key > 0) {
             EXPECT_NEAR(curve->KeyGetLeftDerivative(c.key), c.left, 1e-4) << c.what;
+        }
         EXPECT_NEAR(curve->KeyGetRightDerivative(c.key), c.right, 1e-4) << c.what;
     }
 }

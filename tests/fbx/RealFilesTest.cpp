@@ -44,6 +44,12 @@ FbxTime atSeconds(double s) {
 
 // ------------------------------------------------------------------ tables
 
+// How blend-shape channels combine. The player keeps the show's rule: the last channel whose weight
+// falls in a scope decides the shape. The authoring tools add the channels up, so where a file has
+// two channels active at once its OBJ is compared with the channels added up (`Added`), and the
+// player's pose with only the last active channel applied (`LastActive`).
+enum class Shapes { Player, Added, LastActive };
+
 // Geometry references: the world-space points of every mesh at a time. `objScale` is what the OBJ's
 // coordinates are in the file's units (0.1: the OBJ is in centimetres, the file in millimetres).
 struct GeometryCase {
@@ -52,6 +58,7 @@ struct GeometryCase {
     double seconds;
     double objScale;
     const char* corpus = kCorpus;
+    Shapes shapes = Shapes::Player;
 };
 
 const GeometryCase kGeometry[] = {
@@ -93,7 +100,7 @@ const GeometryCase kGeometry[] = {
     {"blender440_shape_weight_anim_7400_binary.fbx", "blender440_shape_weight_anim_5.obj", 5.0 / 24, 1.0,
      kFeatures},
     {"blender440_shape_weight_anim_7400_binary.fbx", "blender440_shape_weight_anim_15.obj", 15.0 / 24, 1.0,
-     kFeatures},
+     kFeatures, Shapes::Added},
     {"marvelous_quad_7300_binary.fbx", "marvelous_quad_12.obj", 0.5, 0.1, kFeatures},
     {"marvelous_quad_7300_binary.fbx", "marvelous_quad_22.obj", 22.0 / 24, 0.1, kFeatures},
     {"casegen_rotation_space_7500_ascii.fbx", "casegen_rotation_space.obj", 0.0, 1.0, kFeatures},
@@ -265,8 +272,33 @@ FbxAMatrix playerSpace(const fs::path& file) {
     return result;
 }
 
-// World-space points of every mesh node at a time, deformed by the player's code, by node name.
-std::map<std::string, std::vector<Point>> posedPoints(bl::ModelScene& model, FbxTime time) {
+// The mesh's points with its one-target blend-shape channels added up, or with only the last channel
+// whose weight is above 0 applied.
+void applyShapes(FbxMesh* mesh, FbxTime time, FbxAnimLayer* layer, Shapes shapes, FbxVector4* points) {
+    const int V = mesh->GetControlPointsCount();
+    const std::vector<FbxVector4> incoming(points, points + V);
+    for (int b = 0; b < mesh->GetDeformerCount(FbxDeformer::eBlendShape); ++b) {
+        auto* blendShape = static_cast<FbxBlendShape*>(mesh->GetDeformer(b, FbxDeformer::eBlendShape));
+        for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
+            FbxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            FbxAnimCurve* curve = mesh->GetShapeChannel(b, c, layer);
+            if (!channel || !curve || curve->Evaluate(time) <= 0)
+                continue;
+            ASSERT_EQ(channel->GetTargetShapeCount(), 1) << channel->GetName();
+            const double w = curve->Evaluate(time) / channel->GetTargetShapeFullWeights()[0];
+            const FbxShape* target = channel->GetTargetShape(0);
+            if (shapes == Shapes::LastActive)
+                std::copy(incoming.begin(), incoming.end(), points);
+            for (int j = 0; j < V && j < target->GetControlPointsCount(); ++j)
+                points[j] += (target->GetControlPoints()[j] - incoming[size_t(j)]) * w;
+        }
+    }
+}
+
+// World-space points of every mesh node at a time, deformed by the player's code (or with the blend
+// shapes combined as `shapes` says), by node name.
+std::map<std::string, std::vector<Point>> posedPoints(bl::ModelScene& model, FbxTime time,
+                                                      Shapes shapes = Shapes::Player) {
     std::map<std::string, std::vector<Point>> out;
     FbxScene* scene = model.mScene;
     for (int i = 0; i < scene->GetNodeCount(); ++i) {
@@ -279,8 +311,14 @@ std::map<std::string, std::vector<Point>> posedPoints(bl::ModelScene& model, Fbx
             auto* mesh = static_cast<FbxMesh*>(attribute);
             const int V = mesh->GetControlPointsCount();
             std::vector<FbxVector4> points(mesh->GetControlPoints(), mesh->GetControlPoints() + V);
-            if (bl::meshIsDeformed(mesh))
+            if (shapes != Shapes::Player && mesh->GetDeformerCount(FbxDeformer::eBlendShape) > 0) {
+                EXPECT_EQ(mesh->GetDeformerCount(FbxDeformer::eSkin) +
+                              mesh->GetDeformerCount(FbxDeformer::eVertexCache),
+                          0);
+                applyShapes(mesh, time, model.mAnimLayer, shapes, points.data());
+            } else if (bl::meshIsDeformed(mesh)) {
                 bl::deformMesh(global, mesh, time, model.mAnimLayer, points.data());
+            }
             std::vector<Point>& set = out[node->GetName()];
             for (const FbxVector4& p : points) {
                 const FbxVector4 w = global.MultT(p);
@@ -419,7 +457,14 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
         }
         EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
         model.useFirstTake();
-        const auto posed = posedPoints(model, atSeconds(c.seconds));
+        const auto posed = posedPoints(model, atSeconds(c.seconds), c.shapes);
+        if (c.shapes != Shapes::Player) {
+            const auto player = posedPoints(model, atSeconds(c.seconds));
+            const auto lastActive = posedPoints(model, atSeconds(c.seconds), Shapes::LastActive);
+            ASSERT_EQ(player.size(), lastActive.size());
+            for (const auto& [name, points] : player)
+                EXPECT_EQ(pointSetDistance(points, lastActive.at(name)), 0.0) << name;
+        }
         const ObjReference ref = readObj(corpusDir(c.corpus) / c.obj, 1.0 / c.objScale, toPlayer);
         ASSERT_FALSE(ref.groups.empty());
         double worst = 0;
