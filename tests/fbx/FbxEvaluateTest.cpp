@@ -263,27 +263,86 @@ TEST_F(FbxTransforms, LayersCombineByBlendModeAndAccumulationMode) {
         EFbxRotationOrder order;
         double translation, scaling; // X: the base holds 3 and 2, the layer 5 and 9
         FbxAMatrix rotation;
+        bool rotationSpaceForLimitOnly = false; // then the node turns in XYZ order whatever its own
     };
     const auto R = [](double x, double y, double z, EFbxRotationOrder o = eEulerXYZ) {
         return FbxEulerToMatrix(FbxVector4(x, y, z), o);
     };
     const Case cases[] = {
-        {"additive, by channel, adding scale", L::eBlendAdditive, L::eRotationByChannel, L::eScaleAdditive, 50,
-         {90, 0, 0}, {0, 0, 90}, eEulerXYZ, 3 + 2.5, 2 + 4.5, R(90, 0, 45)},
-        {"additive, by layer, multiplying scale", L::eBlendAdditive, L::eRotationByLayer, L::eScaleMultiply, 50,
-         {90, 0, 0}, {0, 0, 90}, eEulerXYZ, 3 + 2.5, 2 * 5, R(90, 0, 0) * R(0, 0, 45)},
-        {"additive, by layer in the node's order", L::eBlendAdditive, L::eRotationByLayer, L::eScaleMultiply, 100,
-         {30, 0, 0}, {0, 40, 50}, eEulerZYX, 3 + 5, 2 * 9, R(30, 0, 0, eEulerZYX) * R(0, 40, 50, eEulerZYX)},
-        {"override, by channel", L::eBlendOverride, L::eRotationByChannel, L::eScaleMultiply, 25, {40, 0, 0},
-         {80, 0, 0}, eEulerXYZ, 3.5, 3.75, R(50, 0, 0)},
-        {"override passing through, by layer", L::eBlendOverridePassthrough, L::eRotationByLayer,
-         L::eScaleAdditive, 50, {0, 0, 20}, {0, 0, 80}, eEulerXYZ, 4, 5.5, R(0, 0, 50)},
+        {"additive, by channel, adding scale",
+         L::eBlendAdditive,
+         L::eRotationByChannel,
+         L::eScaleAdditive,
+         50,
+         {90, 0, 0},
+         {0, 0, 90},
+         eEulerXYZ,
+         3 + 2.5,
+         2 + 4.5,
+         R(90, 0, 45)},
+        {"additive, by layer, multiplying scale",
+         L::eBlendAdditive,
+         L::eRotationByLayer,
+         L::eScaleMultiply,
+         50,
+         {90, 0, 0},
+         {0, 0, 90},
+         eEulerXYZ,
+         3 + 2.5,
+         2 * 5,
+         R(90, 0, 0) * R(0, 0, 45)},
+        {"additive, by layer in the node's order",
+         L::eBlendAdditive,
+         L::eRotationByLayer,
+         L::eScaleMultiply,
+         100,
+         {30, 0, 0},
+         {0, 40, 50},
+         eEulerZYX,
+         3 + 5,
+         2 * 9,
+         R(30, 0, 0, eEulerZYX) * R(0, 40, 50, eEulerZYX)},
+        {"override, by channel",
+         L::eBlendOverride,
+         L::eRotationByChannel,
+         L::eScaleMultiply,
+         25,
+         {40, 0, 0},
+         {80, 0, 0},
+         eEulerXYZ,
+         3.5,
+         3.75,
+         R(50, 0, 0)},
+        {"override passing through, by layer",
+         L::eBlendOverridePassthrough,
+         L::eRotationByLayer,
+         L::eScaleAdditive,
+         50,
+         {0, 0, 20},
+         {0, 0, 80},
+         eEulerXYZ,
+         4,
+         5.5,
+         R(0, 0, 50)},
+        {"additive, by layer, rotation space kept for limits",
+         L::eBlendAdditive,
+         L::eRotationByLayer,
+         L::eScaleMultiply,
+         100,
+         {30, 0, 0},
+         {0, 40, 50},
+         eEulerZYX,
+         3 + 5,
+         2 * 9,
+         R(30, 0, 0) * R(0, 40, 50),
+         true},
     };
     for (const Case& c : cases) {
         scene = FbxScene::Create(manager, c.what);
         FbxNode* n = node("n", nullptr);
         n->RotationActive.Set(true);
         n->RotationOrder.Set(c.order);
+        n->RotationSpaceForLimitOnly.Set(c.rotationSpaceForLimitOnly);
         FbxAnimStack* stack = addStack(scene, "Take", 1.0);
         FbxAnimLayer* layer = FbxAnimLayer::Create(scene, "Layer");
         stack->AddMember(layer);
@@ -306,7 +365,9 @@ TEST_F(FbxTransforms, LayersCombineByBlendModeAndAccumulationMode) {
         EXPECT_NEAR(n->EvaluateLocalTranslation(t)[0], c.translation, 1e-9) << c.what;
         EXPECT_NEAR(n->EvaluateLocalScaling(t)[0], c.scaling, 1e-9) << c.what;
         SCOPED_TRACE(c.what);
-        expectMatrixNear(FbxEulerToMatrix(n->EvaluateLocalRotation(t), c.order), c.rotation, 1e-9);
+        expectMatrixNear(
+            FbxEulerToMatrix(n->EvaluateLocalRotation(t), c.rotationSpaceForLimitOnly ? eEulerXYZ : c.order),
+            c.rotation, 1e-9);
         // A muted layer leaves the base layer's values.
         layer->Mute.Set(true);
         EXPECT_NEAR(n->EvaluateLocalTranslation(t)[0], 3.0, 1e-12);
