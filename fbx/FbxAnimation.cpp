@@ -11,6 +11,14 @@ FBX_CLASS_IMPL(FbxAnimCurveNode, FbxObject)
 FBX_CLASS_IMPL(FbxAnimLayer, FbxObject)
 FBX_CLASS_IMPL(FbxAnimStack, FbxObject)
 
+double FbxAnimCurveKey::weight(bool right) const {
+    std::uint32_t packed;
+    std::memcpy(&packed, &data[2], 4);
+    if (right)
+        return (flags & FbxAnimCurveDef::eWeightedRight) ? (packed & 0xFFFF) / 10000.0 : 1.0 / 3.0;
+    return (flags & FbxAnimCurveDef::eWeightedNextLeft) ? (packed >> 16) / 10000.0 : 1.0 / 3.0;
+}
+
 FbxAnimCurve::FbxAnimCurve(FbxManager* m, const char* n) : FbxObject(m, n) {}
 
 int FbxAnimCurve::KeyAdd(FbxTime time, int* last) {
@@ -22,8 +30,7 @@ int FbxAnimCurve::KeyAdd(FbxTime time, int* last) {
         FbxAnimCurveKey k;
         k.time = time;
         k.flags = FbxAnimCurveDef::eInterpolationCubic | FbxAnimCurveDef::eTangentAuto;
-        std::uint32_t packed = 3333u | (3333u << 16);
-        std::memcpy(&k.data[2], &packed, 4);
+        std::memcpy(&k.data[2], &FbxAnimCurveKey::kDefaultPackedWeights, 4);
         mKeys.insert(it, k);
     }
     if (last)
@@ -158,6 +165,8 @@ double FbxAnimCurve::interpolate(FbxTime time) const {
                                [](const FbxTime& t, const FbxAnimCurveKey& k) { return t < k.time; });
     const FbxAnimCurveKey& b = *it;
     const FbxAnimCurveKey& a = *(it - 1);
+    if (time == a.time) // also where the key steps to the next key's value right after it
+        return a.value;
     // In doubles: tick differences of keys from a file may not fit in 64 bits.
     const double ta = static_cast<double>(a.time.Get()), tb = static_cast<double>(b.time.Get());
     const double dt = (tb - ta) / static_cast<double>(FbxTime::kSecond);
@@ -167,13 +176,7 @@ double FbxAnimCurve::interpolate(FbxTime time) const {
     if (a.flags & FbxAnimCurveDef::eInterpolationLinear)
         return a.value + (static_cast<double>(b.value) - a.value) * u;
     // Cubic: a Bezier in (time, value) whose inner handles follow the slopes and the tangent weights.
-    double wr = 1.0 / 3.0, wl = 1.0 / 3.0;
-    std::uint32_t packed;
-    std::memcpy(&packed, &a.data[2], 4);
-    if (a.flags & FbxAnimCurveDef::eWeightedRight)
-        wr = (packed & 0xFFFF) / 10000.0;
-    if (a.flags & FbxAnimCurveDef::eWeightedNextLeft)
-        wl = (packed >> 16) / 10000.0;
+    const double wr = a.weight(true), wl = a.weight(false);
     const double v0 = a.value, v3 = b.value;
     const double v1 = v0 + a.data[0] * wr * dt;
     const double v2 = v3 - a.data[1] * wl * dt;
@@ -328,6 +331,8 @@ FbxAnimLayer::FbxAnimLayer(FbxManager* m, const char* n) : FbxObject(m, n) {
         FbxClassPropertyOf<&FbxAnimLayer::Solo>("Solo", "bool", false),
         FbxClassPropertyOf<&FbxAnimLayer::Lock>("Lock", "bool", false),
         FbxClassPropertyOf<&FbxAnimLayer::BlendMode>("BlendMode", "enum", 0),
+        FbxClassPropertyOf<&FbxAnimLayer::RotationAccumulationMode>("RotationAccumulationMode", "enum", 0),
+        FbxClassPropertyOf<&FbxAnimLayer::ScaleAccumulationMode>("ScaleAccumulationMode", "enum", 0),
     };
     addClassProperties(*this, properties);
 }

@@ -10,6 +10,11 @@ struct FbxAnimCurveKey {
     float value = 0;
     int flags = 0;                // interpolation | tangent mode | weighted mode | velocity | constant mode
     float data[4] = {0, 0, 0, 0}; // right slope, next-left slope, packed weights, unused
+    // Both weights 1/3 in ten-thousandths, right in the low half, next-left in the high half.
+    static constexpr std::uint32_t kDefaultPackedWeights = 3333u | (3333u << 16);
+    // The tangent weight of the right or next-left handle: the packed one where the key is weighted
+    // on that side, else 1/3.
+    double weight(bool right) const;
 };
 
 class FbxAnimCurveDef {
@@ -143,12 +148,18 @@ class FbxAnimCurveNode : public FbxObject {
     std::vector<FbxPropertyData*> mChannels;
 };
 
+// A layer of a stack: its curve nodes' values combine with the layers' before it. Weight (percent) may
+// be animated by a curve node of the layer's own. Maya writes its override layers (which let the layers
+// before them through as the weight falls) as eBlendOverridePassthrough.
 class FbxAnimLayer : public FbxObject {
     FBX_CLASS_BASE(FbxAnimLayer)
     FbxPropertyT<FbxDouble> Weight;
     FbxPropertyT<FbxBool> Mute, Solo, Lock;
-    FbxPropertyT<int> BlendMode;
+    FbxPropertyT<int> BlendMode, RotationAccumulationMode, ScaleAccumulationMode;
     enum EBlendMode { eBlendAdditive, eBlendOverride, eBlendOverridePassthrough };
+    // By layer: each layer's rotation is a quaternion; by channel: the Euler angles add up one by one.
+    enum ERotationAccumulationMode { eRotationByLayer, eRotationByChannel };
+    enum EScaleAccumulationMode { eScaleMultiply, eScaleAdditive };
 };
 
 class FbxAnimStack : public FbxObject {

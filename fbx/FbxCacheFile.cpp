@@ -3,9 +3,12 @@
 #include "fbx/FbxScene.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
+#include <expat.h>
 #include <unistd.h>
 
 #include "kit/fs/RegularFile.h"
@@ -29,6 +32,69 @@ bool endsWith(const std::string& s, const char* suffix) {
     for (size_t i = 0; i < n; ++i)
         if (std::tolower(static_cast<unsigned char>(s[s.size() - n + i])) != suffix[i])
             return false;
+    return true;
+}
+
+// What a Maya cache's XML description says: whether the samples are one file or one file per sample,
+// and the ticks a frame of the cache spans.
+struct MayaDescription {
+    bool filePerSample = false;
+    int64_t ticksPerFrame = 250;
+};
+
+MayaDescription readMayaDescription(const std::string& text) {
+    MayaDescription d;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetUserData(parser, &d);
+    XML_SetStartElementHandler(parser, [](void* user, const XML_Char* name, const XML_Char** attributes) {
+        auto& d = *static_cast<MayaDescription*>(user);
+        for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
+            if (std::strcmp(name, "cacheType") == 0 && std::strcmp(a[0], "Type") == 0)
+                d.filePerSample = std::strcmp(a[1], "OneFilePerFrame") == 0;
+            else if (std::strcmp(name, "cacheTimePerFrame") == 0 && std::strcmp(a[0], "TimePerFrame") == 0) {
+                const long long ticks = std::atoll(a[1]);
+                if (ticks > 0 && ticks < (1ll << 31))
+                    d.ticksPerFrame = ticks;
+            }
+        }
+    });
+    XML_Parse(parser, text.data(), static_cast<int>(std::min<size_t>(text.size(), INT32_MAX)), 1);
+    XML_ParserFree(parser);
+    return d;
+}
+
+// The time (in ticks) of one file of a cache written one file per sample: "<stem>Frame<F>.<ext>" holds
+// frame F, "<stem>Frame<F>Tick<T>.<ext>" the sample T ticks after it. False for any other name.
+bool sampleFileTime(const std::string& name, const std::string& prefix, int64_t ticksPerFrame,
+                    int64_t& ticks) {
+    if (name.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    const char* p = name.c_str() + prefix.size();
+    auto number = [&p](int64_t& v) {
+        const bool negative = *p == '-';
+        p += negative;
+        if (!std::isdigit(static_cast<unsigned char>(*p)))
+            return false;
+        v = 0;
+        for (int digits = 0; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+            if (++digits > 9)
+                return false;
+            else
+                v = 10 * v + (*p - '0');
+        v = negative ? -v : v;
+        return true;
+    };
+    int64_t frame = 0, tick = 0;
+    if (!number(frame))
+        return false;
+    if (std::strncmp(p, "Tick", 4) == 0) {
+        p += 4;
+        if (!number(tick))
+            return false;
+    }
+    if (std::strcmp(p, ".mc") != 0 && std::strcmp(p, ".mcx") != 0)
+        return false;
+    ticks = frame * ticksPerFrame + tick;
     return true;
 }
 
@@ -84,23 +150,26 @@ struct FbxCache::File {
         return true;
     }
 
-    // Walks the IFF chunks of a Maya cache. FOR4: tag and 32-bit size, 4-byte alignment. FOR8: tag,
-    // 4 bytes of padding and a 64-bit size, 8-byte alignment. Sizes are big-endian.
-    bool openMaya() {
-        if (bytes.size() < 12)
+    // Walks the IFF chunks of a Maya cache file held in bytes[begin, end). FOR4: tag and 32-bit size,
+    // 4-byte alignment. FOR8: tag, 4 bytes of padding and a 64-bit size, 8-byte alignment. Sizes are
+    // big-endian. A sample without a TIME chunk is at the file's start time (STIM), else at `time`.
+    bool openMaya(size_t begin, int64_t time) {
+        const size_t end = bytes.size();
+        if (end - begin < 12)
             return false;
-        bool wide = std::memcmp(bytes.data(), "FOR8", 4) == 0;
-        if (!wide && std::memcmp(bytes.data(), "FOR4", 4) != 0)
+        bool wide = std::memcmp(bytes.data() + begin, "FOR8", 4) == 0;
+        if (!wide && std::memcmp(bytes.data() + begin, "FOR4", 4) != 0)
             return false;
         const size_t head = wide ? 16 : 8, align = wide ? 8 : 4;
         auto size = [&](size_t at) {
             return wide ? be64(bytes.data() + at + 8) : be32(bytes.data() + at + 4);
         };
-        size_t pos = 0;
-        Sample current{0, {}};
+        size_t pos = begin;
+        Sample current{time, {}};
         std::string channel;
-        int64_t stime = 0;
-        while (pos + head <= bytes.size()) {
+        int64_t stime = time;
+        const size_t before = timeline.size();
+        while (pos + head <= end) {
             const char* tag = bytes.data() + pos;
             uint64_t n = size(pos);
             bool group = std::memcmp(tag, "FOR4", 4) == 0 || std::memcmp(tag, "FOR8", 4) == 0;
@@ -139,10 +208,73 @@ struct FbxCache::File {
         }
         if (!current.channels.empty())
             timeline.push_back(current);
-        if (timeline.empty())
+        if (timeline.size() == before)
             return false;
         format = eMayaCache;
         return true;
+    }
+
+    bool openMayaDescribed(const std::string& description);
+
+    // A cache written one file per sample: every file beside the description named after it.
+    bool openMayaSamples(const std::string& description, int64_t ticksPerFrame) {
+        namespace fs = std::filesystem;
+        const fs::path xml(description);
+        const std::string prefix = xml.stem().string() + "Frame";
+        std::vector<std::pair<int64_t, std::string>> files;
+        std::error_code error;
+        for (fs::directory_iterator it(xml.parent_path().empty() ? fs::path(".") : xml.parent_path(), error),
+             last;
+             !error && it != last; it.increment(error)) {
+            int64_t ticks = 0;
+            if (sampleFileTime(it->path().filename().string(), prefix, ticksPerFrame, ticks))
+                files.emplace_back(ticks, it->path().string());
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& [ticks, path] : files) {
+            std::vector<char> one;
+            kit::fs::ReadFailure failure;
+            if (!kit::fs::readRegularFile(path, one, failure))
+                continue;
+            const size_t begin = bytes.size();
+            bytes.insert(bytes.end(), one.begin(), one.end());
+            if (!openMaya(begin, ticks))
+                bytes.resize(begin);
+        }
+        return !timeline.empty();
+    }
+
+    // The samples nearest a time that hold a channel: the last at or before it and the first after it
+    // (either none outside the samples).
+    void around(size_t channel, double ticks, const Data*& before, double& beforeTime, const Data*& after,
+                double& afterTime) const {
+        auto holds = [channel](const Sample& s) {
+            return channel < s.channels.size() && s.channels[channel].count;
+        };
+        auto next = std::upper_bound(timeline.begin(), timeline.end(), ticks,
+                                     [](double t, const Sample& s) { return t < double(s.time); });
+        before = after = nullptr;
+        for (auto it = next; it != timeline.end() && !after; ++it)
+            if (holds(*it))
+                after = &it->channels[channel], afterTime = double(it->time);
+        for (auto it = next; it != timeline.begin() && !before;)
+            if (holds(*--it))
+                before = &it->channels[channel], beforeTime = double(it->time);
+    }
+
+    void values(const Data& d, double* out, unsigned n) const {
+        const char* p = bytes.data() + d.offset;
+        for (unsigned i = 0; i < n; ++i) {
+            if (d.isDouble) {
+                uint64_t bits = be64(p + 8 * i);
+                std::memcpy(&out[i], &bits, 8);
+            } else {
+                uint32_t bits = be32(p + 4 * i);
+                float f;
+                std::memcpy(&f, &bits, 4);
+                out[i] = f;
+            }
+        }
     }
 };
 
@@ -188,17 +320,26 @@ std::string FbxCache::resolvePath() const {
     for (const std::string& name : {rel, abs})
         if (!name.empty())
             candidates.push_back(folder + name.substr(name.find_last_of('/') + 1));
-    for (const std::string& c : candidates) {
-        if (endsWith(c, ".xml")) { // a Maya description: its data sits beside it
-            std::string stem = c.substr(0, c.size() - 4);
-            for (const char* ext : {".mcx", ".mc"})
-                if (::access((stem + ext).c_str(), R_OK) == 0)
-                    return stem + ext;
-        }
+    for (const std::string& c : candidates)
         if (::access(c.c_str(), R_OK) == 0)
             return c;
-    }
     return std::string();
+}
+
+// A Maya description names its data: one file beside it with its name, or one file per sample.
+bool FbxCache::File::openMayaDescribed(const std::string& description) {
+    std::string text;
+    kit::fs::ReadFailure failure;
+    if (!kit::fs::readRegularFile(description, text, failure, size_t(1) << 20))
+        return false;
+    const MayaDescription d = readMayaDescription(text);
+    if (d.filePerSample)
+        return openMayaSamples(description, d.ticksPerFrame);
+    const std::string stem = description.substr(0, description.size() - 4);
+    for (const char* ext : {".mcx", ".mc"})
+        if (kit::fs::readRegularFile(stem + ext, bytes, failure))
+            return openMaya(0, 0);
+    return false;
 }
 
 bool FbxCache::OpenFileForRead(FbxStatus* status) {
@@ -207,8 +348,10 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
     std::string path = resolvePath();
     auto file = std::make_unique<File>();
     kit::fs::ReadFailure failure;
-    bool ok = !path.empty() && kit::fs::readRegularFile(path, file->bytes, failure) &&
-              (file->openPc2() || file->openMaya());
+    bool ok =
+        !path.empty() && (endsWith(path, ".xml") ? file->openMayaDescribed(path)
+                                                 : kit::fs::readRegularFile(path, file->bytes, failure) &&
+                                                       (file->openPc2() || file->openMaya(0, 0)));
     if (!ok) {
         const std::string why = failure.reason.empty() ? "" : " " + path + ": " + failure.reason;
         if (status)
@@ -216,6 +359,8 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
                             ("Cannot read cache file " + CacheFile.Get().str() + why).c_str());
         return false;
     }
+    std::stable_sort(file->timeline.begin(), file->timeline.end(),
+                     [](const File::Sample& a, const File::Sample& b) { return a.time < b.time; });
     mFile = std::move(file);
     return true;
 }
@@ -256,32 +401,30 @@ bool FbxCache::GetChannelIndex(const char* name, int& index) {
     return false;
 }
 
+// Between two samples the points move in a straight line; before the first and after the last sample
+// they hold it. Times are the cache's own ticks, 6000 a second.
 bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int pointCount) {
     if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0)
         return false;
-    // The last sample at or before the time (the first one before the cache starts).
-    const int64_t ticks = static_cast<int64_t>(std::llround(time.GetSecondDouble() * 6000.0));
-    const File::Sample* s = &mFile->timeline.front();
-    for (const auto& sample : mFile->timeline)
-        if (sample.time <= ticks)
-            s = &sample;
-    if (static_cast<size_t>(channel) >= s->channels.size())
+    const double ticks = time.GetSecondDouble() * 6000.0;
+    const unsigned n = 3u * pointCount;
+    const File::Data *before, *after;
+    double beforeTime = 0, afterTime = 0;
+    mFile->around(static_cast<size_t>(channel), ticks, before, beforeTime, after, afterTime);
+    if (before && before->count < n)
+        before = nullptr;
+    if (after && after->count < n)
+        after = nullptr;
+    if (!before && !after)
         return false;
-    const File::Data& d = s->channels[static_cast<size_t>(channel)];
-    if (d.count < 3u * pointCount)
-        return false;
-    const char* p = mFile->bytes.data() + d.offset;
-    for (unsigned i = 0; i < 3u * pointCount; ++i) {
-        if (d.isDouble) {
-            uint64_t bits = be64(p + 8 * i);
-            std::memcpy(&buffer[i], &bits, 8);
-        } else {
-            uint32_t bits = be32(p + 4 * i);
-            float f;
-            std::memcpy(&f, &bits, 4);
-            buffer[i] = f;
-        }
-    }
+    mFile->values(before ? *before : *after, buffer, n);
+    if (!before || !after)
+        return true;
+    std::vector<double> next(n);
+    mFile->values(*after, next.data(), n);
+    const double w = (ticks - beforeTime) / (afterTime - beforeTime);
+    for (unsigned i = 0; i < n; ++i)
+        buffer[i] += (next[i] - buffer[i]) * w;
     return true;
 }
 

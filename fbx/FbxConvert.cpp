@@ -186,12 +186,14 @@ void FbxAxisSystem::ConvertScene(FbxScene* scene) const {
                          rp = v3(n->RotationPivot.Get());
         setVector(n->LclTranslation, C.MultR(t));
         setVector(n->RotationOffset, C.MultR(roff) + C.MultR(rp) - rp);
-        if (!n->RotationActive.Get()) {
-            // Inactive rotation settings start to count once the turn goes into the pre-rotation.
+        if (!n->rotationSpaceTurns()) {
+            // Rotation settings that do not turn the node start to count once the turn goes into the
+            // pre-rotation.
             n->RotationOrder.Set(static_cast<int>(eEulerXYZ));
             setVector(n->PreRotation, FbxVector4());
             setVector(n->PostRotation, FbxVector4());
             n->RotationActive.Set(true);
+            n->RotationSpaceForLimitOnly.Set(false);
         }
         const FbxAMatrix pre = C * FbxEulerToMatrix(v3(n->PreRotation.Get()));
         setVector(n->PreRotation, pre.GetR());

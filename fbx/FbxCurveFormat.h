@@ -30,12 +30,13 @@ inline char letterOfExtrapolation(FbxAnimCurve::EExtrapolationType type) {
     return 'C';
 }
 
-// A cubic key whose tangents the authoring tool computes (Auto without User or TCB): a file keeps its
-// bias in the slope slots, and the slopes come from the neighbouring keys.
+// A cubic key whose tangents the authoring tool computes: a file keeps its bias (Auto without User or
+// TCB) or its tension, continuity and bias (TCB) in the slope slots, and the slopes come from the
+// neighbouring keys.
 inline bool hasComputedTangents(int flags) {
     using Def = FbxAnimCurveDef;
-    return (flags & Def::eInterpolationCubic) && (flags & Def::eTangentAuto) &&
-           !(flags & (Def::eTangentUser | Def::eTangentTCB));
+    return (flags & Def::eInterpolationCubic) &&
+           ((flags & Def::eTangentTCB) || ((flags & Def::eTangentAuto) && !(flags & Def::eTangentUser)));
 }
 
 } // namespace fbx

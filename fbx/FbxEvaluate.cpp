@@ -21,21 +21,38 @@ FbxQuaternion slerp(const FbxQuaternion& a, FbxQuaternion b, double w) {
     return a * (std::sin((1 - w) * angle) / sa) + b * (std::sin(w * angle) / sa);
 }
 
-// How a layer's value combines with what the layers before it gave. Rotations blend as rotations
-// (unless the layer accumulates them by channel) and additive scaling multiplies (unless the layer
-// adds it): the accumulation modes of the layer, 0 by default.
-void blend(const FbxPropertyData* d, FbxAnimLayer* layer, const double v[4], unsigned n, double out[4]) {
-    const double w = layer->Weight.Get() / 100.0;
+// The curve node that animates a property from a layer, or from any layer when `layer` is null.
+FbxAnimCurveNode* curveNodeOf(const FbxPropertyData* d, const FbxAnimLayer* layer) {
+    for (FbxObject* o : d->src)
+        if (o->Is<FbxAnimCurveNode>() && (!layer || static_cast<FbxAnimCurveNode*>(o)->layer() == layer))
+            return static_cast<FbxAnimCurveNode*>(o);
+    return nullptr;
+}
+
+// A curve node's channels at a time: each channel's curve, or the channel's own value where it has no
+// curve. Channels beyond the node's keep what `v` holds.
+unsigned curveNodeValues(const FbxAnimCurveNode* node, FbxTime t, double v[4]) {
+    const unsigned n = std::min(node->GetChannelsCount(), 4u);
+    for (unsigned c = 0; c < n; ++c) {
+        const FbxAnimCurve* curve = node->GetCurve(c);
+        v[c] = curve ? curve->evaluateDouble(t) : node->GetChannelValue(c, v[c]);
+    }
+    return n;
+}
+
+// How a layer's value combines with what the layers before it gave, at the layer's weight w (a
+// fraction). An additive layer adds its weighted value; an override layer moves the value towards its
+// own. Rotations combine as rotations in the node's rotation order unless the layer accumulates them by
+// channel; an additive layer multiplies scaling unless it accumulates scaling by adding.
+void blend(const FbxPropertyData* d, const FbxAnimLayer* layer, double w, const double v[4], unsigned n,
+           double out[4]) {
     const bool additive = layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive;
-    auto mode = [layer](const char* name) {
-        const FbxProperty p = layer->FindProperty(name);
-        return p.IsValid() ? p.Get<int>() : 0;
-    };
-    if (d->type == "Lcl Rotation" && n >= 3 && mode("RotationAccumulationMode") == 0) {
+    if (d->type == "Lcl Rotation" && n >= 3 &&
+        layer->RotationAccumulationMode.Get() == FbxAnimLayer::eRotationByLayer) {
         EFbxRotationOrder order = eEulerXYZ;
         if (d->owner && d->owner->Is<FbxNode>()) {
             auto* node = static_cast<FbxNode*>(d->owner);
-            if (node->RotationActive.Get())
+            if (node->rotationSpaceTurns())
                 order = node->GetRotationOrder(FbxNode::eSourcePivot);
         }
         const FbxQuaternion base = FbxEulerToMatrix(FbxVector4(out[0], out[1], out[2]), order).GetQ();
@@ -47,7 +64,8 @@ void blend(const FbxPropertyData* d, FbxAnimLayer* layer, const double v[4], uns
             out[c] = e[c];
         return;
     }
-    const bool multiply = additive && d->type == "Lcl Scaling" && mode("ScaleAccumulationMode") == 0;
+    const bool multiply = additive && d->type == "Lcl Scaling" &&
+                          layer->ScaleAccumulationMode.Get() == FbxAnimLayer::eScaleMultiply;
     for (unsigned c = 0; c < n; ++c) {
         if (multiply)
             out[c] *= 1.0 + w * (v[c] - 1.0);
@@ -58,15 +76,29 @@ void blend(const FbxPropertyData* d, FbxAnimLayer* layer, const double v[4], uns
     }
 }
 
-// Static values of a property, then the animation of the scene's current stack over them.
+// A layer's weight at a time, as a fraction of its Weight in percent.
+double layerWeight(const FbxAnimLayer* layer, FbxTime t) {
+    return layer->Weight.EvaluateValue(t) / 100.0;
+}
+
+// Static values of a property, then the animation of the scene's current stack over them. The stack's
+// first layer gives the value; each later layer blends its own into it.
 void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
     for (int i = 0; i < 4; ++i)
         out[i] = d->v[i];
     if (d->integer64)
         out[0] = static_cast<double>(d->l);
+    if (d->src.empty())
+        return;
+    if (d->owner && d->owner->Is<FbxAnimLayer>()) {
+        // A layer animates its own properties (its weight) with curve nodes of its own, unblended.
+        if (const FbxAnimCurveNode* node = curveNodeOf(d, nullptr))
+            curveNodeValues(node, t, out);
+        return;
+    }
     FbxScene* scene = d->owner ? d->owner->GetScene() : nullptr;
     FbxAnimStack* stack = scene ? scene->GetCurrentAnimationStack() : nullptr;
-    if (!stack || d->src.empty())
+    if (!stack)
         return;
     const int layers = stack->GetMemberCount<FbxAnimLayer>();
     bool first = true;
@@ -74,26 +106,17 @@ void evaluate(const FbxPropertyData* d, FbxTime t, double out[4]) {
         FbxAnimLayer* layer = stack->GetMember<FbxAnimLayer>(li);
         if (layer->Mute.Get())
             continue;
-        FbxAnimCurveNode* node = nullptr;
-        for (FbxObject* o : d->src)
-            if (o->Is<FbxAnimCurveNode>() && static_cast<FbxAnimCurveNode*>(o)->layer() == layer) {
-                node = static_cast<FbxAnimCurveNode*>(o);
-                break;
-            }
+        const FbxAnimCurveNode* node = curveNodeOf(d, layer);
         if (!node) {
             first = false;
             continue;
         }
-        const unsigned n = std::min(node->GetChannelsCount(), 4u);
         double v[4] = {out[0], out[1], out[2], out[3]};
-        for (unsigned c = 0; c < n; ++c) {
-            FbxAnimCurve* curve = node->GetCurve(c);
-            v[c] = curve ? curve->evaluateDouble(t) : node->GetChannelValue(c, out[c]);
-        }
+        const unsigned n = curveNodeValues(node, t, v);
         if (first)
             std::copy(v, v + n, out);
         else
-            blend(d, layer, v, n, out);
+            blend(d, layer, layerWeight(layer, t), v, n, out);
         first = false;
     }
 }
@@ -164,9 +187,9 @@ FbxVector4 FbxNode::EvaluateLocalScaling(FbxTime t) {
 }
 
 // The node's local rotation with its pre- and post-rotation: the rotation order and the pre/post
-// rotations apply only while RotationActive is set; otherwise the angles turn in XYZ order alone.
+// rotations apply only while they turn the node; otherwise the angles turn in XYZ order alone.
 static FbxAMatrix localRotation(FbxNode* node, FbxTime t) {
-    if (!node->RotationActive.Get())
+    if (!node->rotationSpaceTurns())
         return FbxEulerToMatrix(node->EvaluateLocalRotation(t), eEulerXYZ);
     return FbxEulerToMatrix(vec(node->PreRotation.Get())) *
            FbxEulerToMatrix(node->EvaluateLocalRotation(t), node->GetRotationOrder(FbxNode::eSourcePivot)) *

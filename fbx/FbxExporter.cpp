@@ -627,13 +627,14 @@ class Writer {
         w.end();
     }
 
-    // A file's automatic-tangent key holds a bias that the reader turns into slopes; the key holds the
-    // slopes, so it is written with user tangents (broken where its two slopes differ), which keep them.
+    // A file's automatic-tangent or TCB key holds parameters that the reader turns into slopes; the key
+    // holds the slopes, so it is written with user tangents (broken where its two slopes differ), which
+    // keep them.
     static int storedFlags(const FbxAnimCurveKey& k, float leftSlope) {
         using Def = FbxAnimCurveDef;
         if (!hasComputedTangents(k.flags))
             return k.flags;
-        const int user = (k.flags & ~Def::eTangentAuto) | Def::eTangentUser;
+        const int user = (k.flags & ~(Def::eTangentAuto | Def::eTangentTCB)) | Def::eTangentUser;
         return leftSlope == k.data[0] ? user : user | Def::eTangentGenericBreak;
     }
 

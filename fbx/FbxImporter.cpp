@@ -64,11 +64,13 @@ void SceneBuilder::run() {
             connect(c);
     resolveShapes();
     checkClusters();
-    // A default attribute the file names but does not connect is none.
+    // A default attribute the file names but does not connect is the nearest one it does, or none.
     for (int i = 0; i < mScene->GetNodeCount(); ++i) {
         FbxNode* node = mScene->GetNode(i);
-        if (node->DefaultAttributeIndex.Get() >= node->GetNodeAttributeCount())
-            node->DefaultAttributeIndex.Set(node->GetNodeAttributeCount() - 1);
+        const int index = node->DefaultAttributeIndex.Get();
+        const int kept = std::clamp(index, -1, node->GetNodeAttributeCount() - 1);
+        if (kept != index)
+            node->DefaultAttributeIndex.Set(kept);
     }
     resolveChannels();
     readTakes(root.find("Takes"));

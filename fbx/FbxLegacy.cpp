@@ -557,6 +557,10 @@ class LegacyTranslator {
         children.push_back(mMake.record("KeyAttrDataFloat", {mMake.array(keys.data)}));
         children.push_back(
             mMake.record("KeyAttrRefCount", {mMake.array(std::vector<int>(keys.flags.size(), 1))}));
+        // A channel keeps its extrapolation records as a 7.x curve does.
+        for (const char* ends : {"Pre-Extrapolation", "Post-Extrapolation"})
+            if (const FbxRecord* e = channel.find(ends))
+                children.push_back(*e);
         mObjects.push_back(mMake.record(
             "AnimationCurve", {FbxTreeMaker::integer(id), mMake.objectName("", "AnimCurve"), mMake.text("")},
             children));

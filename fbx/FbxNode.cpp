@@ -48,6 +48,7 @@ FbxNode::FbxNode(FbxManager* m, const char* n) : FbxObject(m, n) {
         FbxClassPropertyOf<&FbxNode::ScalingPivot>("ScalingPivot", "Vector3D", kZero, "Vector"),
         FbxClassPropertyOf<&FbxNode::TranslationActive>("TranslationActive", "bool", false),
         FbxClassPropertyOf<&FbxNode::RotationOrder>("RotationOrder", "enum", 0),
+        FbxClassPropertyOf<&FbxNode::RotationSpaceForLimitOnly>("RotationSpaceForLimitOnly", "bool", false),
         FbxClassPropertyOf<&FbxNode::PreRotation>("PreRotation", "Vector3D", kZero, "Vector"),
         FbxClassPropertyOf<&FbxNode::PostRotation>("PostRotation", "Vector3D", kZero, "Vector"),
         FbxClassPropertyOf<&FbxNode::RotationActive>("RotationActive", "bool", false),

@@ -109,6 +109,11 @@ class FbxNode : public FbxObject {
     EFbxRotationOrder GetRotationOrder(EPivotSet) const;
     void SetRotationActive(bool v) { RotationActive.Set(v); }
     bool GetRotationActive() const { return RotationActive.Get(); }
+    void SetUseRotationSpaceForLimitOnly(EPivotSet, bool v) { RotationSpaceForLimitOnly.Set(v); }
+    bool GetUseRotationSpaceForLimitOnly(EPivotSet) const { return RotationSpaceForLimitOnly.Get(); }
+    // Whether the rotation order and the pre- and post-rotation turn the node: only while rotation is
+    // active, and not when that rotation space is kept for the rotation limits alone.
+    bool rotationSpaceTurns() const { return RotationActive.Get() && !RotationSpaceForLimitOnly.Get(); }
     void SetGeometricTranslation(EPivotSet, const FbxVector4& v) { GeometricTranslation.Set(FbxDouble3(v)); }
     FbxVector4 GetGeometricTranslation(EPivotSet) const;
     void SetGeometricRotation(EPivotSet, const FbxVector4& v) { GeometricRotation.Set(FbxDouble3(v)); }
@@ -137,6 +142,7 @@ class FbxNode : public FbxObject {
     FbxPropertyT<FbxDouble3> RotationOffset, RotationPivot, ScalingOffset, ScalingPivot;
     FbxPropertyT<FbxBool> TranslationActive;
     FbxPropertyT<int> RotationOrder;
+    FbxPropertyT<FbxBool> RotationSpaceForLimitOnly;
     FbxPropertyT<FbxDouble3> PreRotation, PostRotation;
     FbxPropertyT<FbxBool> RotationActive;
     FbxPropertyT<int> InheritType;

@@ -474,7 +474,7 @@ FbxManager::~FbxManager() {
 }
 
 const char* FbxManager::GetVersion(bool full) {
-    return full ? "Brightloom FBX 2026.1 (binary and ASCII FBX 7.x reader, binary FBX 7.4 writer)" : "2026.1";
+    return full ? "Brightloom FBX 2026.1 (binary and ASCII FBX 6.x and 7.x reader, binary FBX 7.4 writer)" : "2026.1";
 }
 
 bool FbxManager::LoadPluginsDirectory(const char*, const char*) {

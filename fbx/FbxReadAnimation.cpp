@@ -13,76 +13,135 @@ namespace fbx::reader {
 
 namespace {
 
-// Keys with automatic tangents (Auto without User or TCB) store a bias, not slopes: their slopes come
-// from the neighbouring keys, computed as the authoring tools do. The left slope of key j is kept by
-// key j - 1 (its next-left slot), where the file also keeps key j's left bias.
-void solveAutoTangents(std::vector<FbxAnimCurveKey>& keys) {
+double seconds(const FbxAnimCurveKey& k) {
+    return static_cast<double>(k.time.Get()) / FbxTime::kSecond;
+}
+
+// The slope of the straight line from key a to key b, in value per second.
+double chord(const FbxAnimCurveKey& a, const FbxAnimCurveKey& b) {
+    const double dt = seconds(b) - seconds(a);
+    return dt > 0 ? (static_cast<double>(b.value) - a.value) / dt : 0.0;
+}
+
+// The bit of eTangentGenericClampProgressive beside the time-independent bit it includes.
+constexpr int kClampProgressive = 0x4000;
+
+struct Slopes {
+    double left, right;
+};
+
+// Kochanek-Bartels tangents from the key's tension, continuity and bias (slots 0-2) and the chords of
+// its two intervals; an end key has one interval, which counts for both.
+Slopes tcbSlopes(const FbxAnimCurveKey* prev, const FbxAnimCurveKey& key, const FbxAnimCurveKey* next) {
+    const double tension = key.data[0], continuity = key.data[1], bias = key.data[2];
+    const double in = prev ? chord(*prev, key) : 0.0, out = next ? chord(key, *next) : 0.0;
+    const double arriveIn = (1 - tension) * (1 - continuity) * (1 + bias) / 2,
+                 arriveOut = (1 - tension) * (1 + continuity) * (1 - bias) / 2,
+                 leaveIn = (1 - tension) * (1 + continuity) * (1 + bias) / 2,
+                 leaveOut = (1 - tension) * (1 - continuity) * (1 - bias) / 2;
+    if (!prev) {
+        const double s = 2 * leaveOut * out;
+        return {s, s};
+    }
+    if (!next) {
+        const double s = 2 * arriveIn * in;
+        return {s, s};
+    }
+    return {arriveIn * in + arriveOut * out, leaveIn * in + leaveOut * out};
+}
+
+// An auto key's slope s moved by a bias in percent: |bias|/100 of the way towards the chord on the
+// bias's side (the next interval for a positive bias), and past 500 % further by (|bias|/100 - 5)² · 40
+// in the direction the bias moves it (the bias's sign where that chord is s itself).
+double biased(double s, double leftChord, double rightChord, double bias) {
+    if (bias == 0)
+        return s;
+    const double amount = std::fabs(bias) / 100.0, towards = bias > 0 ? rightChord : leftChord;
+    double out = s + (towards - s) * amount;
+    if (amount > 5.0) {
+        const double move = towards - s;
+        const bool up = std::fabs(move) > 1e-9 * std::max(std::fabs(towards), std::fabs(s)) ? move > 0 : bias > 0;
+        out += (up ? 1 : -1) * (amount - 5.0) * (amount - 5.0) * 40.0;
+    }
+    return out;
+}
+
+// Slopes of an automatic-tangent key from its neighbours, as the authoring tools compute them. A bias
+// applies only to a key whose tangents are not clamped: clamped keys (Maya's, and MotionBuilder's
+// spline clamp) leave other numbers in the bias slots.
+Slopes autoSlopes(const FbxAnimCurveKey* prev, const FbxAnimCurveKey& key, const FbxAnimCurveKey* next) {
     using Def = FbxAnimCurveDef;
-    auto seconds = [](const FbxAnimCurveKey& k) {
-        return static_cast<double>(k.time.Get()) / FbxTime::kSecond;
-    };
-    auto weight = [](const FbxAnimCurveKey& k, bool right) {
-        uint32_t packed;
-        std::memcpy(&packed, &k.data[2], 4);
-        const int flag = right ? Def::eWeightedRight : Def::eWeightedNextLeft;
-        return (k.flags & flag) ? (right ? packed & 0xFFFF : packed >> 16) / 10000.0 : 1.0 / 3.0;
-    };
+    if (!prev && !next)
+        return {0, 0};
+    const bool progressive = key.flags & kClampProgressive;
+    const double leftChord = prev ? chord(*prev, key) : chord(key, *next),
+                 rightChord = next ? chord(key, *next) : leftChord;
+    double s = leftChord;
+    if (prev && next) {
+        s = chord(*prev, *next);
+        if (!(key.flags & Def::eTangentGenericTimeIndependent)) {
+            const double t = seconds(key), tp = seconds(*prev), tn = seconds(*next);
+            const double d = tn > tp ? (t - tp) / (tn - tp) : 0.5;
+            s = 0.5 * s + 0.5 * (leftChord * (1 - d) + rightChord * d);
+        }
+    } else if (!prev) {
+        s = rightChord;
+    }
+    if ((!prev || !next) && progressive) // flat at the ends
+        return {0, 0};
+    Slopes out{s, s};
+    if (!(key.flags & (Def::eTangentGenericClamp | kClampProgressive))) {
+        // The file keeps the right bias with the key and the left one with the key before it, negated.
+        const double rightBias = key.data[0],
+                     leftBias = prev && !(prev->flags & Def::eTangentTCB) ? prev->data[1] : -rightBias;
+        if (std::fabs(rightBias + leftBias) <= 1e-4)
+            out.left = out.right = biased(s, leftChord, rightChord, rightBias);
+        else
+            out = {biased(s, leftChord, rightChord, -leftBias), biased(s, leftChord, rightChord, rightBias)};
+    }
+    if (!prev || !next)
+        return out;
+    const double v = key.value, vp = prev->value, vn = next->value;
+    if ((key.flags & Def::eTangentGenericClamp) && (v == vp || v == vn))
+        return {0, 0};
+    if (progressive) {
+        // Each handle stays between the key's value and the neighbouring key's value.
+        const double t = seconds(key), tp = seconds(*prev), tn = seconds(*next);
+        auto limit = [](double slope, double reach, double rise) {
+            if (reach <= 0 || slope * rise <= 0)
+                return 0.0;
+            const double most = std::fabs(rise) / reach;
+            return std::fabs(slope) > most ? (slope > 0 ? most : -most) : slope;
+        };
+        auto both = [&](double slope) {
+            const double r = limit(slope, key.weight(true) * (tn - t), vn - v),
+                         l = limit(slope, prev->weight(false) * (t - tp), v - vp);
+            return std::fabs(r) < std::fabs(l) ? r : l;
+        };
+        out = {both(out.left), both(out.right)};
+    }
+    return out;
+}
+
+// Keys whose tangents the tool computes (automatic or TCB) store parameters, not slopes; their slopes
+// come from the neighbouring keys. The left slope of key j is kept by key j - 1 (its next-left slot),
+// where the file also keeps key j's left bias: key j reads it before it writes its left slope there.
+void solveComputedTangents(std::vector<FbxAnimCurveKey>& keys) {
+    using Def = FbxAnimCurveDef;
     const size_t n = keys.size();
     for (size_t j = 0; j < n; ++j) {
         FbxAnimCurveKey& key = keys[j];
         if (!hasComputedTangents(key.flags))
             continue;
-        const double v = key.value, t = seconds(key);
-        double left = 0, right = 0;
-        if (n > 1 && (j == 0 || j + 1 == n)) {
-            const FbxAnimCurveKey& other = keys[j == 0 ? 1 : j - 1];
-            const double dt = t - seconds(other);
-            left = right = dt != 0 ? (v - other.value) / dt : 0.0;
-            if (key.flags & 0x4000) // progressive clamp: flat at the ends
-                left = right = 0;
-        } else if (n > 1) {
-            const FbxAnimCurveKey &prev = keys[j - 1], &next = keys[j + 1];
-            const double tp = seconds(prev), tn = seconds(next), vp = prev.value, vn = next.value;
-            const double sl = t > tp ? (v - vp) / (t - tp) : 0.0, sr = tn > t ? (vn - v) / (tn - t) : 0.0;
-            double s = tn > tp ? (vn - vp) / (tn - tp) : 0.0;
-            if (!(key.flags & Def::eTangentGenericTimeIndependent)) {
-                const double d = tn > tp ? (t - tp) / (tn - tp) : 0.5;
-                s = 0.5 * s + 0.5 * (sl * (1 - d) + sr * d);
-            }
-            auto biased = [&](double bias) {
-                const double amount = std::fabs(bias) / 100.0, towards = bias > 0 ? sr : sl;
-                double out = s + (towards - s) * std::min(amount, 5.0);
-                if (amount > 5.0)
-                    out += (bias > 0 ? 1 : -1) * (amount - 5.0) * (amount - 5.0) * 40.0;
-                return out;
-            };
-            const double rightBias = key.data[0], leftBias = prev.data[1];
-            if (std::fabs(rightBias + leftBias) <= 1e-4)
-                left = right = biased(rightBias);
-            else
-                left = biased(-leftBias), right = biased(rightBias);
-            if ((key.flags & Def::eTangentGenericClamp) && (v == vp || v == vn))
-                left = right = 0;
-            if (key.flags & 0x4000) {
-                // Each handle stays between the key's value and the neighbouring key's value.
-                auto limit = [](double slope, double reach, double rise) {
-                    if (reach <= 0 || slope * rise <= 0)
-                        return 0.0;
-                    const double most = std::fabs(rise) / reach;
-                    return std::fabs(slope) > most ? (slope > 0 ? most : -most) : slope;
-                };
-                auto both = [&](double slope) {
-                    const double r = limit(slope, weight(key, true) * (tn - t), vn - v),
-                                 l = limit(slope, weight(prev, false) * (t - tp), v - vp);
-                    return std::fabs(r) < std::fabs(l) ? r : l;
-                };
-                right = both(right);
-                left = both(left);
-            }
-        }
-        key.data[0] = static_cast<float>(right);
-        if (j > 0)
-            keys[j - 1].data[1] = static_cast<float>(left);
+        FbxAnimCurveKey* prev = j > 0 ? &keys[j - 1] : nullptr;
+        const FbxAnimCurveKey* next = j + 1 < n ? &keys[j + 1] : nullptr;
+        const bool tcb = key.flags & Def::eTangentTCB;
+        const Slopes slopes = tcb ? tcbSlopes(prev, key, next) : autoSlopes(prev, key, next);
+        if (tcb) // its bias slot held no weights
+            std::memcpy(&key.data[2], &FbxAnimCurveKey::kDefaultPackedWeights, 4);
+        key.data[0] = static_cast<float>(slopes.right);
+        if (prev)
+            prev->data[1] = static_cast<float>(slopes.left);
     }
 }
 
@@ -166,7 +225,7 @@ void SceneBuilder::readCurve(FbxAnimCurve& curve, const FbxRecord& r) {
         if (i > 0 && keys[i].time < keys[i - 1].time)
             fail("animation curve key times are not in order");
     }
-    solveAutoTangents(keys);
+    solveComputedTangents(keys);
 }
 
 void SceneBuilder::readTakes(const FbxRecord* takes) {

@@ -92,6 +92,16 @@ void SceneBuilder::checkClusters() {
     }
 }
 
+// A channel of one target whose FullWeights hold more than one entry has no full weight per target:
+// Blender writes there a weight (percent) for each index of the shape, by which its offsets count.
+std::unordered_map<const FbxShape*, std::vector<double>*> SceneBuilder::shapeVertexWeights() {
+    std::unordered_map<const FbxShape*, std::vector<double>*> out;
+    for (auto& [channel, fw] : mFullWeights)
+        if (channel->GetTargetShapeCount() == 1 && fw.size() > 1)
+            out[channel->GetTargetShape(0)] = &fw;
+    return out;
+}
+
 void SceneBuilder::resolveChannels() {
     for (auto& [channel, fw] : mFullWeights)
         for (size_t i = 0; i < fw.size() && i < channel->mFullWeights.size(); ++i)

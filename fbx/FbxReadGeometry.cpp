@@ -189,10 +189,20 @@ void SceneBuilder::resolveShapes() {
     // ask for any amount of memory.
     const size_t budget = 64 * mTree.bytes.size() + (size_t(1) << 20);
     size_t total = 0;
+    const auto vertexWeights = shapeVertexWeights();
     for (PendingShape& p : mShapes) {
         FbxGeometry* base = p.shape->GetBaseGeometry();
         if (!base)
             continue; // a shape outside any blend shape has no base to add its offsets to
+        auto weighted = vertexWeights.find(p.shape);
+        if (weighted != vertexWeights.end() && weighted->second->size() == p.indices.size()) {
+            std::vector<double>& weights = *weighted->second;
+            for (size_t i = 0; i < p.indices.size(); ++i)
+                for (std::vector<double>* offsets : {&p.offsets, &p.normals})
+                    for (size_t c = 3 * i; c < 3 * i + 3 && c < offsets->size(); ++c)
+                        (*offsets)[c] *= weights[i] / 100.0;
+            weights.clear(); // spent on the offsets: the channel keeps its one target's full weight
+        }
         const int V = base->GetControlPointsCount();
         total += static_cast<size_t>(V);
         if (total > budget)

@@ -119,6 +119,7 @@ class SceneBuilder {
     void resolveShapes();
     void checkTransforms();
     void resolveChannels();
+    std::unordered_map<const FbxShape*, std::vector<double>*> shapeVertexWeights();
     void readTakes(const FbxRecord* takes);
     void selectStack(const FbxRecord* documents);
 };

@@ -82,7 +82,7 @@ struct Engine {
     // Changed only by the caller's thread, with the device closed.
     SDL_AudioDeviceID device = 0;
     int deviceRate = 0;
-    std::vector<std::unique_ptr<FSOUND_STREAM>> streams; // never closed; freed at exit
+    std::vector<std::unique_ptr<FSOUND_STREAM>> streams; // open until closed; freed at exit
     sound::probe::State probe;
     bool tapping = false;
     size_t tapRoom = 0;
@@ -432,6 +432,27 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
     std::lock_guard<std::mutex> lock(e.mutex);
     e.streams.push_back(std::move(s));
     return e.streams.back().get();
+}
+
+bool FSOUND_Stream_Close(FSOUND_STREAM* stream) {
+    Engine& e = engine();
+    if (!stream)
+        return false;
+    std::unique_ptr<FSOUND_STREAM> closed;
+    {
+        DeviceLock device(e);
+        std::lock_guard<std::mutex> lock(e.mutex);
+        auto open = std::find_if(e.streams.begin(), e.streams.end(),
+                                 [&](const std::unique_ptr<FSOUND_STREAM>& s) { return s.get() == stream; });
+        if (open == e.streams.end())
+            return false;
+        reportPendingError(*stream);
+        detach(e, *stream, nowNs());
+        closed = std::move(*open);
+        e.streams.erase(open);
+    }
+    // The file and the decoder are released outside the locks.
+    return true;
 }
 
 int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {

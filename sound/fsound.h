@@ -37,6 +37,9 @@ void FSOUND_Close();
 // is not running or the file cannot be opened as Ogg Vorbis (logged). Seeking is always
 // sample-accurate whatever the mode; `length` is unused.
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int mode, int length);
+// Stops the stream and releases it (its file and decoder); the handle is invalid afterwards.
+// False for an empty handle or one that is not open.
+bool FSOUND_Stream_Close(FSOUND_STREAM* stream);
 // Plays the stream on a channel from its position (from 0 when it has played to its end),
 // unpaused. Whatever the channel played before stops. The audio device is set to the stream's
 // sample rate when it runs at another. Returns the channel or -1.

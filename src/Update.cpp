@@ -16,8 +16,10 @@ void BrightloomEngineApp::update() {
     if (mNextScene) {
         trackIndex = (trackIndex + 1) % int(trackNames.size());
         loadTimeline(trackNames[size_t(trackIndex)]);
+        FSOUND_STREAM* replaced = mStream;
         mStream =
             FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
+        FSOUND_Stream_Close(replaced);
         if (mSound) {
             FSOUND_Stream_Play(0, mStream);
             mSoundPlaying = true;

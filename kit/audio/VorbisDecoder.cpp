@@ -145,6 +145,25 @@ void VorbisDecoder::open(void* source, const void* callbacks) {
     mChannels = size_t(info->channels);
     mSampleRate = size_t(info->rate);
     mFrames = frames;
+    if (!decodesAFrame())
+        throw AudioFileExc(mLabel, "holds no audio that decodes");
+}
+
+// Decodes up to the first frame the file holds, then goes back to the start. False for a file
+// of headers only or one whose every audio packet is lost or broken.
+bool VorbisDecoder::decodesAFrame() {
+    float** pcm = nullptr;
+    int link = 0;
+    long got;
+    do
+        got = ov_read_float(&mImpl->vf, &pcm, 1, &link);
+    while (got == OV_HOLE);
+    if (got < 0)
+        throw AudioFileExc(mLabel, reasonFor(got));
+    if (got == 0)
+        return false;
+    seek(0);
+    return true;
 }
 
 size_t VorbisDecoder::read(float* dst, size_t frames) {

@@ -20,7 +20,8 @@ class AudioFileExc : public std::runtime_error {
 
 class VorbisDecoder {
   public:
-    // Both throw AudioFileExc when the bytes cannot be read or are not Ogg Vorbis.
+    // Both throw AudioFileExc when the bytes cannot be read, are not Ogg Vorbis or hold no audio
+    // that decodes.
     explicit VorbisDecoder(const std::string& path);
     explicit VorbisDecoder(DataSourceRef source);
     ~VorbisDecoder();
@@ -41,6 +42,7 @@ class VorbisDecoder {
 
   private:
     void open(void* source, const void* callbacks);
+    bool decodesAFrame();
 
     struct Impl;
     std::unique_ptr<Impl> mImpl;

@@ -1,6 +1,5 @@
 #include "src/timeline/TimelineFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +15,7 @@
 
 #include "kit/fs/RegularFile.h"
 #include "kit/log/Log.h"
+#include "src/timeline/XmlNesting.h"
 
 namespace bl {
 
@@ -171,53 +171,8 @@ struct KeyframeIn {
     template <class Archive> void load(Archive& ar) { readKeyframeRecord(ar, keyframe, version); }
 };
 
-// The XML parser descends one call per nesting level, so a text nested deeply enough would
-// exhaust the stack. A timeline nests three levels; far deeper texts are refused.
+// A timeline nests three levels; far deeper texts are refused before they reach the parser.
 constexpr int kMaxElementDepth = 256;
-
-// The deepest nesting of elements in an XML text, counted roughly: comments, CDATA sections,
-// declarations and quoted attribute values are stepped over.
-int elementDepth(const std::string& s) {
-    int depth = 0;
-    int deepest = 0;
-    std::size_t i = 0;
-    auto skipPast = [&](const char* end, std::size_t from) {
-        const std::size_t at = s.find(end, from);
-        return at == std::string::npos ? s.size() : at + std::strlen(end);
-    };
-    while ((i = s.find('<', i)) != std::string::npos) {
-        if (s.compare(i, 4, "<!--") == 0) {
-            i = skipPast("-->", i + 4);
-        } else if (s.compare(i, 9, "<![CDATA[") == 0) {
-            i = skipPast("]]>", i + 9);
-        } else if (i + 1 < s.size() && (s[i + 1] == '?' || s[i + 1] == '!')) {
-            i = skipPast(">", i + 2);
-        } else if (i + 1 < s.size() && s[i + 1] == '/') {
-            --depth;
-            i = skipPast(">", i + 2);
-        } else {
-            std::size_t j = i + 1;
-            char quote = 0;
-            for (; j < s.size(); ++j) {
-                const char c = s[j];
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
-                }
-            }
-            if (j >= s.size())
-                break;
-            if (s[j - 1] != '/')
-                deepest = std::max(deepest, ++depth);
-            i = j + 1;
-        }
-    }
-    return deepest;
-}
 
 std::string errnoText() {
     return std::strerror(errno);
@@ -414,7 +369,7 @@ void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI
 
     std::string element = "the document";
     try {
-        if (elementDepth(text) > kMaxElementDepth)
+        if (xmlNestingDepth(text) > kMaxElementDepth)
             throw TimelineFileError("elements nest deeper than " + std::to_string(kMaxElementDepth) +
                                     " levels");
         std::istringstream in(std::move(text));

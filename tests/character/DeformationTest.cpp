@@ -78,6 +78,29 @@ TEST_F(Deformation, PivotOffsetIsTheGeometricTranslationRotationAndScaling) {
     expectNear(bl::nodeWorldMatrix(n, FbxTime(0)).GetT(), FbxVector4(50, 7, 0), "world follows the curves");
 }
 
+// The world matrix turns a node by its pre- and post-rotation and rotation order only while they
+// are active and not kept for the rotation limits alone; otherwise by its angles in XYZ order.
+TEST_F(Deformation, WorldMatrixTurnsByTheRotationSpaceOnlyWhereItCounts) {
+    struct {
+        const char* what;
+        bool active, limitsOnly;
+        FbxVector4 xAxisTo;
+    } cases[] = {
+        {"active", true, false, FbxVector4(0, 0, 1)}, // Z 90, then the pre-rotation X 90
+        {"inactive", false, false, FbxVector4(0, 1, 0)},
+        {"for the limits only", true, true, FbxVector4(0, 1, 0)},
+    };
+    for (const auto& c : cases) {
+        FbxNode* n = FbxNode::Create(scene, c.what);
+        scene->GetRootNode()->AddChild(n);
+        n->SetRotationActive(c.active);
+        n->SetUseRotationSpaceForLimitOnly(FbxNode::eSourcePivot, c.limitsOnly);
+        n->SetPreRotation(FbxNode::eSourcePivot, FbxVector4(90, 0, 0));
+        n->LclRotation.Set(FbxDouble3(0, 0, 90));
+        expectNear(bl::nodeWorldMatrix(n, FbxTime(0)).MultT(FbxVector4(1, 0, 0)), c.xAxisTo, c.what);
+    }
+}
+
 struct ShapeCase {
     const char* name;
     std::vector<double> fullWeights;

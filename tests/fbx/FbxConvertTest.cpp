@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace fbxtest;
@@ -292,6 +294,20 @@ void chunk(std::string& s, const char* tag, const std::string& body) {
         s.push_back(0);
 }
 
+// The chunks of one channel of a sample: its name, its point count and the points' floats.
+void channelChunks(std::string& sample, const char* name, std::initializer_list<float> values) {
+    std::string size, data;
+    chunk(sample, "CHNM", std::string(name) + '\0');
+    putBe32(size, static_cast<uint32_t>(values.size() / 3));
+    chunk(sample, "SIZE", size);
+    for (float v : values) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        putBe32(data, bits);
+    }
+    chunk(sample, "FVCA", data);
+}
+
 TEST(FbxCacheFiles, PointCacheByFrameAndMayaCacheByChannelAndTime) {
     const std::string dir = ::testing::TempDir() + "fbxcache" + std::to_string(getpid());
     const std::string pc2 = dir + ".pc2", mc = dir + ".mc";
@@ -318,19 +334,8 @@ TEST(FbxCacheFiles, PointCacheByFrameAndMayaCacheByChannelAndTime) {
             std::string time;
             putBe32(time, static_cast<uint32_t>(t * 6000));
             chunk(ch, "TIME", time);
-            for (const char* name : {"other", "pointsShape"}) {
-                chunk(ch, "CHNM", std::string(name) + '\0');
-                std::string size, data;
-                putBe32(size, 1);
-                chunk(ch, "SIZE", size);
-                for (int i = 0; i < 3; ++i) {
-                    float v = static_cast<float>(t * 100 + i);
-                    uint32_t bits;
-                    std::memcpy(&bits, &v, 4);
-                    putBe32(data, bits);
-                }
-                chunk(ch, "FVCA", data);
-            }
+            for (const char* name : {"other", "pointsShape"})
+                channelChunks(ch, name, {t * 100.f, t * 100.f + 1, t * 100.f + 2});
             std::string group;
             chunk(group, "FOR4", ch);
             body += group;
@@ -363,13 +368,62 @@ TEST(FbxCacheFiles, PointCacheByFrameAndMayaCacheByChannelAndTime) {
     ASSERT_TRUE(maya->Read(1, seconds(1.5), buf, 1));
     EXPECT_EQ(buf[0], 100.0);
     EXPECT_EQ(buf[2], 102.0);
-    ASSERT_TRUE(maya->Read(1, seconds(0.2), buf, 1));
+    ASSERT_TRUE(maya->Read(1, seconds(0.2), buf, 1)) << "a fifth of the way from the sample at 0 s to 1 s";
+    EXPECT_DOUBLE_EQ(buf[1], 21.0);
+    ASSERT_TRUE(maya->Read(1, seconds(-1), buf, 1)) << "before the first sample";
     EXPECT_EQ(buf[1], 1.0);
     EXPECT_FALSE(maya->Read(1, seconds(0.2), buf, 2)) << "more points than the channel holds";
     EXPECT_FALSE(maya->Read(0u, buf, 1)) << "a Maya cache is not read by frame";
     manager->Destroy();
     std::remove(pc2.c_str());
     std::remove(mc.c_str());
+}
+
+// A Maya cache written one file per sample, 250 ticks a frame: "cFrame1.mc" holds frame 1 (tick 250),
+// "cFrame1Tick125.mc" the sample 125 ticks later. Files of other names beside them are not samples.
+TEST(FbxCacheFiles, MayaCacheOfOneFilePerSample) {
+    const std::string dir = ::testing::TempDir() + "fbxcachefiles" + std::to_string(getpid()) + "/";
+    ASSERT_TRUE(mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
+    auto sample = [&](const std::string& name, uint32_t ticks, float x) {
+        std::string body = "CACH", stim, ch = "MYCH", file;
+        chunk(body, "VRSN", std::string("0.1\0", 4));
+        putBe32(stim, ticks);
+        chunk(body, "STIM", stim);
+        chunk(body, "ETIM", stim);
+        channelChunks(ch, "pShape", {x, 0.f, 0.f});
+        std::string group;
+        chunk(group, "FOR4", ch);
+        body += group;
+        chunk(file, "FOR4", body);
+        std::ofstream(dir + name, std::ios::binary) << file;
+    };
+    sample("cFrame1.mc", 250, 1);
+    sample("cFrame1Tick125.mc", 375, 3);
+    sample("cFrame3.mc", 750, 7);
+    sample("otherFrame2.mc", 500, 100);
+    sample("cFrame2.txt", 500, 100);
+    std::ofstream(dir + "c.xml") << "<?xml version=\"1.0\"?>\n<Autodesk_Cache_File>\n"
+                                    "  <cacheType Type=\"OneFilePerFrame\" Format=\"mcc\"/>\n"
+                                    "  <cacheTimePerFrame TimePerFrame=\"250\"/>\n</Autodesk_Cache_File>\n";
+    FbxManager* manager = FbxManager::Create();
+    FbxCache* cache = FbxCache::Create(manager, "files");
+    cache->SetCacheFileName("c.xml", (dir + "c.xml").c_str());
+    cache->SetCacheFileFormat(FbxCache::eMayaCache);
+    int channel = -1;
+    ASSERT_TRUE(cache->GetChannelIndex("pShape", channel));
+    struct {
+        double ticks, x;
+    } reads[] = {{0, 1}, {250, 1}, {312.5, 2}, {375, 3}, {562.5, 5}, {750, 7}, {2000, 7}};
+    for (auto& r : reads) {
+        double p[3] = {-1, -1, -1};
+        ASSERT_TRUE(cache->Read(channel, seconds(r.ticks / 6000), p, 1)) << r.ticks << " ticks";
+        EXPECT_NEAR(p[0], r.x, 1e-6) << r.ticks << " ticks";
+    }
+    manager->Destroy();
+    for (const char* name :
+         {"cFrame1.mc", "cFrame1Tick125.mc", "cFrame3.mc", "otherFrame2.mc", "cFrame2.txt", "c.xml"})
+        std::remove((dir + name).c_str());
+    std::remove(dir.c_str());
 }
 
 } // namespace

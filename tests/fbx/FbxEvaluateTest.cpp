@@ -229,6 +229,151 @@ TEST_F(FbxTransforms, RememberedMatricesFollowEveryChange) {
     EXPECT_NEAR(child->EvaluateGlobalTransform(t).GetT()[1], 0.0, 1e-12);
 }
 
+// A base layer that moves Y from 0 to -4 in half a second and an additive layer that moves it from 0 to 4,
+// whose weight rises from 0 to 100 % and falls back in the first second: its own curve gives the weight
+// at each time, whatever its static Weight.
+TEST_F(FbxTransforms, AnimatedLayerWeightScalesTheLayerAtEachTime) {
+    FbxNode* n = node("n", nullptr);
+    FbxAnimStack* stack = addStack(scene, "Take", 1.0);
+    FbxAnimLayer* layer = FbxAnimLayer::Create(scene, "Layer");
+    stack->AddMember(layer);
+    const auto linear = FbxAnimCurveDef::eInterpolationLinear;
+    animate(n->LclTranslation, stack->GetMember<FbxAnimLayer>(0), "Y", {{0, 0.f}, {0.5, -4.f}}, linear);
+    animate(n->LclTranslation, layer, "Y", {{0, 0.f}, {0.5, 4.f}}, linear);
+    layer->Weight.Set(0.0);
+    animate(layer->Weight, layer, "Weight", {{0, 0.f}, {0.5, 100.f}, {1, 0.f}}, linear);
+    struct {
+        double t, weight, y;
+    } cases[] = {{0, 0, 0}, {0.25, 50, -1}, {0.5, 100, 0}, {0.75, 50, -2}, {1, 0, -4}};
+    for (auto& c : cases) {
+        EXPECT_NEAR(layer->Weight.EvaluateValue(seconds(c.t)), c.weight, 1e-9) << c.t;
+        EXPECT_NEAR(n->LclTranslation.EvaluateValue(seconds(c.t))[1], c.y, 1e-9) << c.t;
+        EXPECT_NEAR(n->EvaluateGlobalTransform(seconds(c.t)).GetT()[1], c.y, 1e-9) << c.t;
+    }
+}
+
+// A second layer over a base layer, at a fixed weight, by blend mode and accumulation mode.
+TEST_F(FbxTransforms, LayersCombineByBlendModeAndAccumulationMode) {
+    using L = FbxAnimLayer;
+    struct Case {
+        const char* what;
+        int blend, rotationMode, scaleMode;
+        double weight;
+        FbxDouble3 baseRotation, layerRotation;
+        EFbxRotationOrder order;
+        double translation, scaling; // X: the base holds 3 and 2, the layer 5 and 9
+        FbxAMatrix rotation;
+        bool rotationSpaceForLimitOnly = false; // then the node turns in XYZ order whatever its own
+    };
+    const auto R = [](double x, double y, double z, EFbxRotationOrder o = eEulerXYZ) {
+        return FbxEulerToMatrix(FbxVector4(x, y, z), o);
+    };
+    const Case cases[] = {
+        {"additive, by channel, adding scale",
+         L::eBlendAdditive,
+         L::eRotationByChannel,
+         L::eScaleAdditive,
+         50,
+         {90, 0, 0},
+         {0, 0, 90},
+         eEulerXYZ,
+         3 + 2.5,
+         2 + 4.5,
+         R(90, 0, 45)},
+        {"additive, by layer, multiplying scale",
+         L::eBlendAdditive,
+         L::eRotationByLayer,
+         L::eScaleMultiply,
+         50,
+         {90, 0, 0},
+         {0, 0, 90},
+         eEulerXYZ,
+         3 + 2.5,
+         2 * 5,
+         R(90, 0, 0) * R(0, 0, 45)},
+        {"additive, by layer in the node's order",
+         L::eBlendAdditive,
+         L::eRotationByLayer,
+         L::eScaleMultiply,
+         100,
+         {30, 0, 0},
+         {0, 40, 50},
+         eEulerZYX,
+         3 + 5,
+         2 * 9,
+         R(30, 0, 0, eEulerZYX) * R(0, 40, 50, eEulerZYX)},
+        {"override, by channel",
+         L::eBlendOverride,
+         L::eRotationByChannel,
+         L::eScaleMultiply,
+         25,
+         {40, 0, 0},
+         {80, 0, 0},
+         eEulerXYZ,
+         3.5,
+         3.75,
+         R(50, 0, 0)},
+        {"override passing through, by layer",
+         L::eBlendOverridePassthrough,
+         L::eRotationByLayer,
+         L::eScaleAdditive,
+         50,
+         {0, 0, 20},
+         {0, 0, 80},
+         eEulerXYZ,
+         4,
+         5.5,
+         R(0, 0, 50)},
+        {"additive, by layer, rotation space kept for limits",
+         L::eBlendAdditive,
+         L::eRotationByLayer,
+         L::eScaleMultiply,
+         100,
+         {30, 0, 0},
+         {0, 40, 50},
+         eEulerZYX,
+         3 + 5,
+         2 * 9,
+         R(30, 0, 0) * R(0, 40, 50),
+         true},
+    };
+    for (const Case& c : cases) {
+        scene = FbxScene::Create(manager, c.what);
+        FbxNode* n = node("n", nullptr);
+        n->RotationActive.Set(true);
+        n->RotationOrder.Set(c.order);
+        n->RotationSpaceForLimitOnly.Set(c.rotationSpaceForLimitOnly);
+        FbxAnimStack* stack = addStack(scene, "Take", 1.0);
+        FbxAnimLayer* layer = FbxAnimLayer::Create(scene, "Layer");
+        stack->AddMember(layer);
+        layer->BlendMode.Set(c.blend);
+        layer->RotationAccumulationMode.Set(c.rotationMode);
+        layer->ScaleAccumulationMode.Set(c.scaleMode);
+        layer->Weight.Set(c.weight);
+        const auto hold = FbxAnimCurveDef::eInterpolationConstant;
+        FbxAnimLayer* base = stack->GetMember<FbxAnimLayer>(0);
+        animate(n->LclTranslation, base, "X", {{0, 3.f}}, hold);
+        animate(n->LclTranslation, layer, "X", {{0, 5.f}}, hold);
+        animate(n->LclScaling, base, "X", {{0, 2.f}}, hold);
+        animate(n->LclScaling, layer, "X", {{0, 9.f}}, hold);
+        for (const char* axis : {"X", "Y", "Z"}) {
+            const int i = axis[0] - 'X';
+            animate(n->LclRotation, base, axis, {{0, float(c.baseRotation[i])}}, hold);
+            animate(n->LclRotation, layer, axis, {{0, float(c.layerRotation[i])}}, hold);
+        }
+        const FbxTime t = seconds(0.5);
+        EXPECT_NEAR(n->EvaluateLocalTranslation(t)[0], c.translation, 1e-9) << c.what;
+        EXPECT_NEAR(n->EvaluateLocalScaling(t)[0], c.scaling, 1e-9) << c.what;
+        SCOPED_TRACE(c.what);
+        expectMatrixNear(
+            FbxEulerToMatrix(n->EvaluateLocalRotation(t), c.rotationSpaceForLimitOnly ? eEulerXYZ : c.order),
+            c.rotation, 1e-9);
+        // A muted layer leaves the base layer's values.
+        layer->Mute.Set(true);
+        EXPECT_NEAR(n->EvaluateLocalTranslation(t)[0], 3.0, 1e-12);
+    }
+}
+
 TEST(FbxTimeTest, TicksSecondsAndFrames) {
     FbxTime t;
     t.SetSecondDouble(2.9);

@@ -17,6 +17,18 @@ inline FbxTime seconds(double s) {
     return t;
 }
 
+// A file held in memory imported into a new scene; null, with the importer's text in `error`, when
+// the file is refused.
+inline FbxScene* importFromMemory(FbxManager* manager, const std::vector<char>& bytes, std::string& error) {
+    FbxImporter* importer = FbxImporter::Create(manager, "");
+    importer->InitializeFromMemory(bytes.data(), bytes.size());
+    FbxScene* scene = FbxScene::Create(manager, "s");
+    const bool ok = importer->Import(scene);
+    error = ok ? "" : importer->GetStatus().GetErrorString();
+    importer->Destroy();
+    return ok ? scene : nullptr;
+}
+
 inline FbxAnimStack* addStack(FbxScene* scene, const char* name, double stop) {
     FbxAnimStack* stack = FbxAnimStack::Create(scene, name);
     FbxAnimLayer* layer = FbxAnimLayer::Create(scene, "Base Layer");

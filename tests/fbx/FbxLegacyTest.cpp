@@ -190,6 +190,27 @@ TEST_P(FbxLegacy, NamedObjectsJoinedByName) {
     EXPECT_STREQ(diffuse.GetSrcObject<FbxFileTexture>(0)->GetRelativeFileName(), "box.png");
 }
 
+// 6.x files keep whole meshes as lists of plain values: here 1,200 coordinates and 400 indices, in a
+// file of a few kilobytes.
+TEST_P(FbxLegacy, MeshOfLongPlainValueLists) {
+    std::string vertices, indices;
+    for (int p = 0; p < 400; ++p) {
+        vertices += (p ? "," : "") + std::to_string(p) + ",0," + std::to_string(p % 7);
+        indices += (p ? "," : "") + std::to_string(p % 4 == 3 ? -p - 1 : p);
+    }
+    const std::string objects = "\tModel: \"Model::Box\", \"Mesh\" {\n\t\tVertices: " + vertices +
+                                "\n\t\tPolygonVertexIndex: " + indices + "\n\t}\n";
+    FbxScene* scene = import(document(objects, "\tConnect: \"OO\", \"Model::Box\", \"Model::Scene\"\n"));
+    ASSERT_TRUE(scene) << error;
+    FbxMesh* mesh = node(scene, "Box")->GetMesh();
+    ASSERT_TRUE(mesh);
+    ASSERT_EQ(mesh->GetControlPointsCount(), 400);
+    EXPECT_EQ(mesh->GetControlPointAt(399)[0], 399.0);
+    EXPECT_EQ(mesh->GetControlPointAt(399)[2], 399.0 - 57 * 7);
+    EXPECT_EQ(mesh->GetPolygonCount(), 100);
+    EXPECT_EQ(mesh->GetPolygonVertex(99, 3), 399);
+}
+
 TEST_P(FbxLegacy, DeformerOfTheModelSkinsItsMesh) {
     const std::string objects = std::string(kBox) + R"(	Model: "Model::Bone", "LimbNode" {
 		Properties60:  {
@@ -352,6 +373,54 @@ TEST_P(FbxLegacy, TakesAndKeyLists) {
     EXPECT_EQ(root->LclTranslation.EvaluateValue(seconds(0.5))[0], 7.0);
 }
 
+// A channel's Pre- and Post-Extrapolation records carry on its curve past its keys, as in 7.x files:
+// X rises linearly from 0 at frame 1 to 23 at frame 24 and repeats after that (holds before); Y keeps
+// its slope, 10 per second, before its first key.
+TEST_P(FbxLegacy, ChannelsKeepTheirExtrapolation) {
+    const std::string takes = R"(	Take: "Take 001" {
+		Model: "Model::Root" {
+			Channel: "Transform" {
+				Channel: "T" {
+					Channel: "X" {
+						Key: 1924423250,0,L,46186158000,23,L
+						Pre-Extrapolation:  {
+							Type: C
+							Repetition: -1
+						}
+						Post-Extrapolation:  {
+							Type: R
+							Repetition: -1
+						}
+					}
+					Channel: "Y" {
+						Key: 0,0,L,46186158000,10,L
+						Pre-Extrapolation:  {
+							Type: K
+							Repetition: -1
+						}
+					}
+				}
+			}
+		}
+	}
+)";
+    FbxScene* scene = import(document("\tModel: \"Model::Root\", \"Null\" {\n\t}\n",
+                                      "\tConnect: \"OO\", \"Model::Root\", \"Model::Scene\"\n", takes));
+    ASSERT_TRUE(scene) << error;
+    FbxNode* root = node(scene, "Root");
+    struct {
+        double frame;
+        int component;
+        double expect;
+    } cases[] = {
+        {25, 0, 1.0},  {36, 0, 12.0}, {1000, 0, 1000 % 23 - 1}, {-12, 0, 0.0}, // X: repeats, holds before
+        {-24, 1, -10}, {30, 1, 10.0},                                         // Y: on along its slope
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(root->LclTranslation.EvaluateValue(seconds(c.frame / 24))[c.component], c.expect, 1e-4)
+            << "T" << c.component << " at frame " << c.frame;
+}
+
 // Targets kept inside the mesh become a blend shape whose channel weight is the property of the
 // target's name, animated in the take.
 TEST_P(FbxLegacy, ShapesInsideTheMesh) {
@@ -466,8 +535,12 @@ TEST_P(FbxLegacy, BadDocumentsGiveClearErrors) {
         std::string bytes;
         const char* expect;
     } cases[] = {
-        {"older", versioned(5800), "old.fbx: unsupported FBX version 5800"},
-        {"newer", versioned(8000), "old.fbx: unsupported FBX version 8000"},
+        {"older", versioned(5800),
+         GetParam() ? "old.fbx: binary FBX older than 6.0 (header version 5800) is not supported"
+                    : "old.fbx: text FBX 5.x (version 5800) is not supported"},
+        {"newer", versioned(8000),
+         GetParam() ? "old.fbx: binary FBX 8.x (version 8000) is not supported"
+                    : "old.fbx: text FBX 8.x (version 8000) is not supported"},
         {"key without value", keyed("0,1,L,46186158000"), "lacks a key's time and value"},
         {"unknown interpolation", keyed("0,1,Q"), "unknown interpolation 'Q'"},
         {"cubic key cut short", keyed("0,1,U,s,0,0,n,5,L"), "without its next key's time and value"},

@@ -129,6 +129,30 @@ TEST_F(FbxReader, ByteAndBoolArrays) {
     EXPECT_EQ(c, b);
 }
 
+// The store hands out blocks that double from 16 KB to 1 MB, and lists above 256 KB get a block of
+// their own: lists just below, at and above each of those sizes, after a short one that leaves the
+// current block nearly full, each kept whole beside the others.
+TEST(FbxRecordStore, ListsAroundEveryBlockSizeAreKeptWhole) {
+    std::vector<size_t> sizes;
+    for (size_t block = size_t(16) << 10; block <= size_t(1) << 20; block *= 2)
+        for (size_t n : {block / sizeof(FbxValue) - 1, block / sizeof(FbxValue), block / sizeof(FbxValue) + 1})
+            sizes.push_back(n);
+    for (size_t n : sizes) {
+        SCOPED_TRACE(n);
+        FbxRecordStore store;
+        std::vector<FbxList<FbxValue>> lists;
+        for (size_t count : {size_t(1), n, n, size_t(1), n}) {
+            std::vector<FbxValue> values(count);
+            for (size_t i = 0; i < count; ++i)
+                values[i].i = static_cast<int64_t>(lists.size() << 32 | i);
+            lists.push_back(store.keep(values));
+        }
+        for (size_t l = 0; l < lists.size(); ++l)
+            for (size_t i = 0; i < lists[l].size(); ++i)
+                ASSERT_EQ(lists[l][i].i, static_cast<int64_t>(l << 32 | i)) << "list " << l << " value " << i;
+    }
+}
+
 TEST_F(FbxReader, WideRecordsImportLikeNarrowOnes) {
     FbxScene* s = skinnedScene(manager);
     FbxScene *a = nullptr, *b = nullptr;
@@ -309,10 +333,6 @@ std::vector<char> textBytes(const std::string& s) {
 }
 
 TEST_F(FbxReader, BadFilesGiveClearErrors) {
-    std::vector<char> wrongVersion(40, 0);
-    std::memcpy(wrongVersion.data(), "Kaydara FBX Binary  \0\x1a\0", 23);
-    uint32_t v5 = 5800;
-    std::memcpy(&wrongVersion[23], &v5, 4);
     const std::string triangle =
         "Geometry: 1, \"Geometry::G\", \"Mesh\" {\n Vertices: *9 { a: 0,0,0,1,0,0,0,1,0 }\n";
     struct {
@@ -323,7 +343,6 @@ TEST_F(FbxReader, BadFilesGiveClearErrors) {
         {"empty", {}, "not an FBX file"},
         {"text", {'h', 'e', 'l', 'l', 'o', '\n'}, "expected a record name"},
         {"nul bytes", {'a', 0, 'b'}, "not an FBX file"},
-        {"old version", wrongVersion, "unsupported FBX version 5800"},
         {"index out of range", asciiBytes(triangle + " PolygonVertexIndex: *3 { a: 0,1,-4 }\n}"),
          "control point 3 of 3"},
         {"vertices not triples",
@@ -376,6 +395,58 @@ TEST_F(FbxReader, BadFilesGiveClearErrors) {
         std::string err = importError(c.bytes, manager);
         EXPECT_NE(err.find(c.expect), std::string::npos) << c.name << ": " << err;
     }
+}
+
+// A binary header of the given version, the byte before it, and an empty document.
+std::vector<char> binaryHeader(uint32_t version, char beforeVersion = 0) {
+    std::vector<char> f(40, 0);
+    std::memcpy(f.data(), "Kaydara FBX Binary  \0\x1a\0", 23);
+    f[22] = beforeVersion;
+    std::memcpy(&f[23], &version, 4);
+    return f;
+}
+
+// A binary document whose header and FBXHeaderExtension give different versions.
+std::vector<char> binaryWithHeaderExtension(int headerVersion, int fbxVersion) {
+    FbxBinaryWriter w(headerVersion);
+    w.begin("FBXHeaderExtension");
+    w.begin("FBXVersion");
+    w.i32(fbxVersion);
+    w.end();
+    w.end();
+    return w.finish();
+}
+
+TEST_F(FbxReader, FilesOfOtherVersionsAreRefusedForWhatTheyAre) {
+    struct {
+        const char* name;
+        std::vector<char> bytes;
+        const char* expect;
+    } cases[] = {
+        {"big-endian 6.1", binaryHeader(0xd4170000u, 1), "big-endian binary FBX (version 6100) is not supported"},
+        {"binary 5.x", binaryWithHeaderExtension(3000, 5800), "binary FBX 5.x (version 5800) is not supported"},
+        {"binary 5.0", binaryWithHeaderExtension(3000, 5000), "binary FBX 5.x (version 5000) is not supported"},
+        {"older binary without records", binaryHeader(3000), "binary FBX older than 6.0 (header version 3000)"},
+        {"older binary, header only", binaryHeader(5800), "binary FBX older than 6.0 (header version 5800)"},
+        {"newer binary", binaryHeader(8100), "binary FBX 8.x (version 8100) is not supported"},
+        {"binary version out of any range", binaryHeader(0xd4170000u),
+         "binary FBX version 3558277120 is not supported"},
+        {"text 5.x", textBytes("FBXHeaderExtension:  {\n FBXVersion: 5800\n}\n"),
+         "text FBX 5.x (version 5800) is not supported"},
+        {"negative text version", textBytes("FBXHeaderExtension:  {\n FBXVersion: -7\n}\n"),
+         "text FBX version -7 is not supported"},
+    };
+    for (auto& c : cases) {
+        FbxImporter* imp = FbxImporter::Create(manager, "");
+        imp->InitializeFromMemory(c.bytes.data(), c.bytes.size(), "old.fbx");
+        EXPECT_FALSE(imp->Import(FbxScene::Create(manager, "s"))) << c.name;
+        const std::string err = imp->GetStatus().GetErrorString();
+        EXPECT_EQ(err.rfind("Invalid FBX file old.fbx: ", 0), 0u) << c.name << ": " << err;
+        EXPECT_NE(err.find(c.expect), std::string::npos) << c.name << ": " << err;
+        imp->Destroy();
+    }
+    const std::string reader = FbxManager::GetVersion();
+    EXPECT_NE(reader.find("FBX 6.x and 7.x reader"), std::string::npos) << reader;
 }
 
 TEST_F(FbxReader, EveryTruncationFailsCleanly) {

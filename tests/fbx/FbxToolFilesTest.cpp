@@ -128,7 +128,8 @@ TEST_F(FbxToolFiles, PropertiesStayFoundInOrderAsAnObjectGrows) {
 
 TEST_F(FbxToolFiles, RotationOrderAndPreRotationCountOnlyWhileRotationActive) {
     // Rotation 0/90/45 in the order XZY with a pre-rotation: with RotationActive 0 the SDK turns in XYZ
-    // order and leaves the pre-rotation out (element (0, 1) is then -0.7071).
+    // order and leaves the pre-rotation out (element (0, 1) is then -0.7071); so it does when the
+    // rotation space is kept for the rotation limits only.
     const std::string node = "Model: 1, \"Model::N\", \"Null\" {\n Properties70:  {\n"
                              "  P: \"RotationOrder\", \"enum\", \"\", \"\",1\n"
                              "  P: \"PreRotation\", \"Vector3D\", \"Vector\", \"\",0,0,30\n"
@@ -145,6 +146,10 @@ TEST_F(FbxToolFiles, RotationOrderAndPreRotationCountOnlyWhileRotationActive) {
         {"off by the template", templ, "", FbxEulerToMatrix(FbxVector4(0, 90, 45))},
         {"on in the object", templ, "  P: \"RotationActive\", \"bool\", \"\", \"\",1\n", ordered},
         {"never mentioned", "", "", ordered},
+        {"kept for the limits", templ,
+         "  P: \"RotationActive\", \"bool\", \"\", \"\",1\n"
+         "  P: \"RotationSpaceForLimitOnly\", \"bool\", \"\", \"\",1\n",
+         FbxEulerToMatrix(FbxVector4(0, 90, 45))},
     };
     for (auto& c : cases) {
         FbxScene* s = text(7500, c.definitions, node + c.own + " }\n}", "C: \"OO\",1,0");
@@ -153,6 +158,67 @@ TEST_F(FbxToolFiles, RotationOrderAndPreRotationCountOnlyWhileRotationActive) {
         expectLinearNear(g, c.expected, c.what);
     }
     EXPECT_NEAR(FbxEulerToMatrix(FbxVector4(0, 90, 45)).Get(0, 1), -0.70710678, 1e-8);
+}
+
+// A channel's FullWeights: Maya writes the full weight of each target, Blender a weight (percent) for
+// each index of the channel's one shape, by which that point's offset counts.
+TEST_F(FbxToolFiles, FullWeightsAreOnePerTargetOrOnePerShapePoint) {
+    auto shape = [](int id, const char* offsets) {
+        return " Geometry: " + std::to_string(id) + ", \"Geometry::S" + std::to_string(id) +
+               "\", \"Shape\" {\n  Indexes: *2 {\n   a: 0,1\n  }\n  Vertices: *6 {\n   a: " + offsets +
+               "\n  }\n }\n";
+    };
+    const std::string base =
+        " Geometry: 1, \"Geometry::M\", \"Mesh\" {\n  Vertices: *9 {\n"
+        "   a: 0,0,0, 1,0,0, 0,1,0\n  }\n  PolygonVertexIndex: *3 {\n   a: 0,1,-3\n  }\n }\n"
+        " Deformer: 2, \"Deformer::B\", \"BlendShape\" {\n }\n";
+    auto channel = [](const char* fullWeights, int count) {
+        return " Deformer: 3, \"SubDeformer::C\", \"BlendShapeChannel\" {\n  DeformPercent: 0\n"
+               "  FullWeights: *" +
+               std::to_string(count) + " {\n   a: " + fullWeights + "\n  }\n }\n";
+    };
+    const std::string links = "C: \"OO\",2,1\nC: \"OO\",3,2\nC: \"OO\",10,3\n";
+    struct {
+        const char* what;
+        std::string objects, connections;
+        std::vector<double> fullWeights;
+        double moved[2][2]; // z offset of points 0 and 1 in each target
+    } cases[] = {
+        {"one per target (Maya)", base + channel("50", 1) + shape(10, "0,0,2, 0,0,4"), links, {50}, {{2, 4}}},
+        {"one per shape point (Blender)",
+         base + channel("25,100", 2) + shape(10, "0,0,2, 0,0,4"),
+         links,
+         {100},
+         {{0.5, 4}}},
+        {"in-between targets",
+         base + channel("50,100", 2) + shape(10, "0,0,1, 0,0,1") + shape(11, "0,0,2, 0,0,2"),
+         links + "C: \"OO\",11,3\n",
+         {50, 100},
+         {{1, 1}, {2, 2}}},
+    };
+    for (auto& c : cases)
+        for (bool saved : {false, true}) { // as read, and as written by our writer and read again
+            SCOPED_TRACE(std::string(c.what) + (saved ? ", saved" : ""));
+            FbxScene* s = text(7400, "", c.objects, c.connections);
+            ASSERT_TRUE(s);
+            if (saved)
+                s = import(FbxWriteBinary(s));
+            ASSERT_TRUE(s);
+            FbxBlendShapeChannel* ch = nullptr;
+            for (FbxObject* o : s->objects())
+                ch = o->Is<FbxBlendShapeChannel>() ? static_cast<FbxBlendShapeChannel*>(o) : ch;
+            ASSERT_TRUE(ch);
+            ASSERT_EQ(ch->GetTargetShapeCount(), int(c.fullWeights.size()));
+            for (int t = 0; t < ch->GetTargetShapeCount(); ++t) {
+                EXPECT_EQ(ch->GetTargetShapeFullWeights()[t], c.fullWeights[size_t(t)]) << "target " << t;
+                const FbxShape* target = ch->GetTargetShape(t);
+                ASSERT_EQ(target->GetControlPointsCount(), 3);
+                for (int i = 0; i < 2; ++i)
+                    EXPECT_EQ(target->GetControlPoints()[i][2], c.moved[t][i])
+                        << "target " << t << " point " << i;
+                EXPECT_EQ(target->GetControlPoints()[2][2], 0.0) << "target " << t;
+            }
+        }
 }
 
 TEST_F(FbxToolFiles, SegmentScaleCompensationTakesOffTheParentsScaleAlongItsAxes) {
@@ -433,7 +499,6 @@ TEST_F(FbxToolFiles, VertexCachesBesideTheFileWithWindowsPathsAndWideChunks) {
     EXPECT_EQ(p[2], 8.0);
     fs::remove_all(dir);
 }
-
 
 // ------------------------------------------------------------------ records other readers accept
 

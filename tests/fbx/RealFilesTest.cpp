@@ -26,8 +26,12 @@ namespace {
 namespace fs = std::filesystem;
 using Point = std::array<double, 3>;
 
-fs::path corpusDir() {
-    return fs::path(BL_SHARED_DIR) / "corpus" / "fbx";
+// The two corpora: `fbx` (files by tool) and `fbx-features` (files by feature a reader must handle).
+constexpr const char* kCorpus = "fbx";
+constexpr const char* kFeatures = "fbx-features";
+
+fs::path corpusDir(const char* corpus = kCorpus) {
+    return fs::path(BL_SHARED_DIR) / "corpus" / corpus;
 }
 
 #define SKIP_WITHOUT_CORPUS()                                                                                \
@@ -40,6 +44,12 @@ FbxTime atSeconds(double s) {
 
 // ------------------------------------------------------------------ tables
 
+// How blend-shape channels combine. The player keeps the show's rule: the last channel whose weight
+// falls in a scope decides the shape. The authoring tools add the channels up, so where a file has
+// two channels active at once its OBJ is compared with the channels added up (`Added`), and the
+// player's pose with only the last active channel applied (`LastActive`).
+enum class Shapes { Player, Added, LastActive };
+
 // Geometry references: the world-space points of every mesh at a time. `objScale` is what the OBJ's
 // coordinates are in the file's units (0.1: the OBJ is in centimetres, the file in millimetres).
 struct GeometryCase {
@@ -47,6 +57,8 @@ struct GeometryCase {
     const char* obj;
     double seconds;
     double objScale;
+    const char* corpus = kCorpus;
+    Shapes shapes = Shapes::Player;
 };
 
 const GeometryCase kGeometry[] = {
@@ -85,32 +97,57 @@ const GeometryCase kGeometry[] = {
     {"maya_game_sausage_6100_ascii_wiggle.fbx", "maya_game_sausage_wiggle_18.obj", 18.0 / 24, 1.0},
     {"maya_rotation_order_6100_binary.fbx", "maya_rotation_order.obj", 0.0, 1.0},
     {"maya_rotation_order_6100_ascii.fbx", "maya_rotation_order.obj", 0.0, 1.0},
+    {"blender440_shape_weight_anim_7400_binary.fbx", "blender440_shape_weight_anim_5.obj", 5.0 / 24, 1.0,
+     kFeatures},
+    {"blender440_shape_weight_anim_7400_binary.fbx", "blender440_shape_weight_anim_15.obj", 15.0 / 24, 1.0,
+     kFeatures, Shapes::Added},
+    {"marvelous_quad_7300_binary.fbx", "marvelous_quad_12.obj", 0.5, 0.1, kFeatures},
+    {"marvelous_quad_7300_binary.fbx", "marvelous_quad_22.obj", 22.0 / 24, 0.1, kFeatures},
+    {"casegen_rotation_space_7500_ascii.fbx", "casegen_rotation_space.obj", 0.0, 1.0, kFeatures},
 };
 
-// Files whose curves (or blend-shape weights) are checked against the rows of reference-samples.tsv.
-const char* const kCurveFiles[] = {
-    "maya_interpolation_modes_7500_ascii.fbx",
-    "maya_interpolation_modes_7500_binary.fbx",
-    "maya_auto_clamp_7100_ascii.fbx",
-    "maya_auto_clamp_7700_binary.fbx",
-    "maya_tangent_spline_7700_binary.fbx",
-    "maya_tangent_clamped_7700_binary.fbx",
-    "maya_tangent_spline_7100_ascii.fbx",
-    "motionbuilder_tangent_auto_7700_ascii.fbx",
-    "motionbuilder_tangent_smooth_clamp_7700_ascii.fbx",
-    "motionbuilder_tangent_weight_7700_ascii.fbx",
-    "motionbuilder_tangent_auto_bias_7700_ascii.fbx",
-    "maya_blend_shape_cube_7700_binary.fbx",
-    "maya_blend_shape_cube_7100_binary.fbx",
-    "maya_blend_shape_cube_6100_binary.fbx",
-    "maya_blend_shape_cube_6100_ascii.fbx",
-    "maya_anim_extrapolation_7700_binary.fbx",
-    "maya_anim_extrapolation_7200_ascii.fbx",
-    "maya_anim_extrapolation_7100_binary.fbx",
-    "motionbuilder_extrapolation_slope_7700_binary.fbx",
-    "motionbuilder_extrapolation_mirror_7700_binary.fbx",
-    "motionbuilder_extrapolation_repeat_count_7700_binary.fbx",
-    "motionbuilder_extrapolation_relative_count_7700_ascii.fbx",
+// Files whose curves (or blend-shape weights) are checked against the rows of their corpus's
+// reference-samples.tsv.
+struct CurveFile {
+    const char* fbx;
+    const char* corpus = kCorpus;
+};
+
+const CurveFile kCurveFiles[] = {
+    {"maya_interpolation_modes_7500_ascii.fbx"},
+    {"maya_interpolation_modes_7500_binary.fbx"},
+    {"maya_auto_clamp_7100_ascii.fbx"},
+    {"maya_auto_clamp_7700_binary.fbx"},
+    {"maya_tangent_spline_7700_binary.fbx"},
+    {"maya_tangent_clamped_7700_binary.fbx"},
+    {"maya_tangent_spline_7100_ascii.fbx"},
+    {"motionbuilder_tangent_auto_7700_ascii.fbx"},
+    {"motionbuilder_tangent_smooth_clamp_7700_ascii.fbx"},
+    {"motionbuilder_tangent_weight_7700_ascii.fbx"},
+    {"motionbuilder_tangent_auto_bias_7700_ascii.fbx"},
+    {"maya_blend_shape_cube_7700_binary.fbx"},
+    {"maya_blend_shape_cube_7100_binary.fbx"},
+    {"maya_blend_shape_cube_6100_binary.fbx"},
+    {"maya_blend_shape_cube_6100_ascii.fbx"},
+    {"maya_anim_extrapolation_7700_binary.fbx"},
+    {"maya_anim_extrapolation_7200_ascii.fbx"},
+    {"maya_anim_extrapolation_7100_binary.fbx"},
+    {"motionbuilder_extrapolation_slope_7700_binary.fbx"},
+    {"motionbuilder_extrapolation_mirror_7700_binary.fbx"},
+    {"motionbuilder_extrapolation_repeat_count_7700_binary.fbx"},
+    {"motionbuilder_extrapolation_relative_count_7700_ascii.fbx"},
+    {"maya_anim_layer_anim_7700_ascii.fbx", kFeatures},
+    {"maya_anim_extrapolation_6100_ascii.fbx", kFeatures},
+    {"maya_anim_interpolation_6100_ascii.fbx", kFeatures},
+    {"maya_anim_interpolation_7700_binary.fbx", kFeatures},
+    {"maya_late_stepped_tangents_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_tcb_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_velocity_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_velocity_split_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_auto_bias_absolute_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_auto_bias_absolute_simple_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_auto_bias_absolute_sign_7700_ascii.fbx", kFeatures},
+    {"motionbuilder_tangent_spline_clamp_7700_ascii.fbx", kFeatures},
 };
 
 // Files that only have to load, with what they hold (-1: not checked).
@@ -127,6 +164,21 @@ const LoadCase kLoads[] = {
     {"maya_audio_7500_binary.fbx", -1, 1, -1},
     {"maya_audio_clips_7700_binary.fbx", -1, 1, -1},
     {"maya_human_ik_7400_binary.fbx", 154, 0, -1},
+};
+
+// Stand-alone Maya caches of the sine-deformed cube, read between their samples every 0.1 frame
+// (24 fps) from the first frame to the last, against the sine they were baked from.
+struct SineCache {
+    const char* xml; // the description, under the corpus
+    const char* corpus;
+    int firstFrame, lastFrame;
+    double tolerance;
+};
+
+const SineCache kSineCaches[] = {
+    {"caches/sine_mxsf_regular/cache.xml", kCorpus, 1, 29, 0.008},
+    {"caches/sine_mcmf_undersample/cache.xml", kCorpus, 1, 29, 0.04},
+    {"caches/sine_mxmd_oversample/cache.xml", kFeatures, 11, 19, 0.003},
 };
 
 // ------------------------------------------------------------------ OBJ references
@@ -220,8 +272,33 @@ FbxAMatrix playerSpace(const fs::path& file) {
     return result;
 }
 
-// World-space points of every mesh node at a time, deformed by the player's code, by node name.
-std::map<std::string, std::vector<Point>> posedPoints(bl::ModelScene& model, FbxTime time) {
+// The mesh's points with its one-target blend-shape channels added up, or with only the last channel
+// whose weight is above 0 applied.
+void applyShapes(FbxMesh* mesh, FbxTime time, FbxAnimLayer* layer, Shapes shapes, FbxVector4* points) {
+    const int V = mesh->GetControlPointsCount();
+    const std::vector<FbxVector4> incoming(points, points + V);
+    for (int b = 0; b < mesh->GetDeformerCount(FbxDeformer::eBlendShape); ++b) {
+        auto* blendShape = static_cast<FbxBlendShape*>(mesh->GetDeformer(b, FbxDeformer::eBlendShape));
+        for (int c = 0; c < blendShape->GetBlendShapeChannelCount(); ++c) {
+            FbxBlendShapeChannel* channel = blendShape->GetBlendShapeChannel(c);
+            FbxAnimCurve* curve = mesh->GetShapeChannel(b, c, layer);
+            if (!channel || !curve || curve->Evaluate(time) <= 0)
+                continue;
+            ASSERT_EQ(channel->GetTargetShapeCount(), 1) << channel->GetName();
+            const double w = curve->Evaluate(time) / channel->GetTargetShapeFullWeights()[0];
+            const FbxShape* target = channel->GetTargetShape(0);
+            if (shapes == Shapes::LastActive)
+                std::copy(incoming.begin(), incoming.end(), points);
+            for (int j = 0; j < V && j < target->GetControlPointsCount(); ++j)
+                points[j] += (target->GetControlPoints()[j] - incoming[size_t(j)]) * w;
+        }
+    }
+}
+
+// World-space points of every mesh node at a time, deformed by the player's code (or with the blend
+// shapes combined as `shapes` says), by node name.
+std::map<std::string, std::vector<Point>> posedPoints(bl::ModelScene& model, FbxTime time,
+                                                      Shapes shapes = Shapes::Player) {
     std::map<std::string, std::vector<Point>> out;
     FbxScene* scene = model.mScene;
     for (int i = 0; i < scene->GetNodeCount(); ++i) {
@@ -234,8 +311,14 @@ std::map<std::string, std::vector<Point>> posedPoints(bl::ModelScene& model, Fbx
             auto* mesh = static_cast<FbxMesh*>(attribute);
             const int V = mesh->GetControlPointsCount();
             std::vector<FbxVector4> points(mesh->GetControlPoints(), mesh->GetControlPoints() + V);
-            if (bl::meshIsDeformed(mesh))
+            if (shapes != Shapes::Player && mesh->GetDeformerCount(FbxDeformer::eBlendShape) > 0) {
+                EXPECT_EQ(mesh->GetDeformerCount(FbxDeformer::eSkin) +
+                              mesh->GetDeformerCount(FbxDeformer::eVertexCache),
+                          0);
+                applyShapes(mesh, time, model.mAnimLayer, shapes, points.data());
+            } else if (bl::meshIsDeformed(mesh)) {
                 bl::deformMesh(global, mesh, time, model.mAnimLayer, points.data());
+            }
             std::vector<Point>& set = out[node->GetName()];
             for (const FbxVector4& p : points) {
                 const FbxVector4 w = global.MultT(p);
@@ -263,9 +346,10 @@ struct Sample {
     double seconds, expected, tolerance, frame;
 };
 
-std::map<std::string, std::vector<Sample>> readSamples() {
+// The rows of a corpus's sample table, by file.
+std::map<std::string, std::vector<Sample>> readSamples(const char* corpus) {
     std::map<std::string, std::vector<Sample>> out;
-    std::ifstream in(corpusDir() / "reference-samples.tsv");
+    std::ifstream in(corpusDir(corpus) / "reference-samples.tsv");
     std::string line;
     std::getline(in, line);
     while (std::getline(in, line)) {
@@ -300,15 +384,28 @@ FbxBlendShapeChannel* channelNamed(FbxScene* scene, const std::string& name) {
     return nullptr;
 }
 
+// The sample rows of a file, from its corpus's table (empty where the table has none).
+const std::vector<Sample>& samplesOf(const CurveFile& file) {
+    static const std::map<std::string, std::map<std::string, std::vector<Sample>>> tables = {
+        {kCorpus, readSamples(kCorpus)}, {kFeatures, readSamples(kFeatures)}};
+    static const std::vector<Sample> none;
+    const auto& table = tables.at(file.corpus);
+    auto rows = table.find(file.fbx);
+    return rows == table.end() ? none : rows->second;
+}
+
 // The largest error of the file's samples; `bad` lists the first few outside their tolerance.
 double worstSampleError(FbxScene* scene, const std::vector<Sample>& samples, std::string& bad) {
     double worst = 0;
     int listed = 0;
     for (const Sample& s : samples) {
         double value = NAN;
-        if (s.property == "Lcl Translation.X") {
+        if (s.property == "Lcl Translation.X" || s.property == "Lcl Translation.Y") {
             if (FbxNode* node = nodeNamed(scene, s.node))
-                value = node->LclTranslation.EvaluateValue(atSeconds(s.seconds))[0];
+                value = node->LclTranslation.EvaluateValue(atSeconds(s.seconds))[s.property.back() - 'X'];
+        } else if (s.property == "Lcl Rotation.X") {
+            if (FbxNode* node = nodeNamed(scene, s.node))
+                value = node->LclRotation.EvaluateValue(atSeconds(s.seconds))[0];
         } else if (s.property == "DeformPercent") {
             if (FbxBlendShapeChannel* channel = channelNamed(scene, s.node))
                 value = channel->DeformPercent.EvaluateValue(atSeconds(s.seconds));
@@ -351,7 +448,7 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
     SKIP_WITHOUT_CORPUS();
     for (const GeometryCase& c : kGeometry) {
         SCOPED_TRACE(std::string(c.fbx) + " at " + c.obj);
-        const fs::path file = corpusDir() / c.fbx;
+        const fs::path file = corpusDir(c.corpus) / c.fbx;
         const FbxAMatrix toPlayer = playerSpace(file);
         bl::ModelScene model(file.string());
         if (!model.importScene()) {
@@ -360,8 +457,15 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
         }
         EXPECT_EQ(fbxtest::sceneInvariantError(model.mScene), "");
         model.useFirstTake();
-        const auto posed = posedPoints(model, atSeconds(c.seconds));
-        const ObjReference ref = readObj(corpusDir() / c.obj, 1.0 / c.objScale, toPlayer);
+        const auto posed = posedPoints(model, atSeconds(c.seconds), c.shapes);
+        if (c.shapes != Shapes::Player) {
+            const auto player = posedPoints(model, atSeconds(c.seconds));
+            const auto lastActive = posedPoints(model, atSeconds(c.seconds), Shapes::LastActive);
+            ASSERT_EQ(player.size(), lastActive.size());
+            for (const auto& [name, points] : player)
+                EXPECT_EQ(pointSetDistance(points, lastActive.at(name)), 0.0) << name;
+        }
+        const ObjReference ref = readObj(corpusDir(c.corpus) / c.obj, 1.0 / c.objScale, toPlayer);
         ASSERT_FALSE(ref.groups.empty());
         double worst = 0;
         std::string worstGroup;
@@ -379,14 +483,13 @@ TEST(FbxRealFiles, PosedGeometryMatchesTheToolsExports) {
 
 TEST(FbxRealFiles, CurvesMatchTheToolsSamples) {
     SKIP_WITHOUT_CORPUS();
-    const auto samples = readSamples();
-    for (const char* file : kCurveFiles) {
-        SCOPED_TRACE(file);
-        auto rows = samples.find(file);
-        ASSERT_TRUE(rows != samples.end());
+    for (const CurveFile& file : kCurveFiles) {
+        SCOPED_TRACE(file.fbx);
+        const std::vector<Sample>& rows = samplesOf(file);
+        ASSERT_FALSE(rows.empty());
         FbxManager* manager = FbxManager::Create();
         std::string error;
-        FbxScene* scene = importPlain(manager, corpusDir() / file, error);
+        FbxScene* scene = importPlain(manager, corpusDir(file.corpus) / file.fbx, error);
         if (!scene) {
             ADD_FAILURE() << error;
             manager->Destroy();
@@ -394,14 +497,14 @@ TEST(FbxRealFiles, CurvesMatchTheToolsSamples) {
         }
         EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
         std::string bad;
-        const double worst = worstSampleError(scene, rows->second, bad);
+        const double worst = worstSampleError(scene, rows, bad);
         double tolerance = 0;
-        for (const Sample& s : rows->second)
+        for (const Sample& s : rows)
             tolerance = std::max(tolerance, s.tolerance);
         EXPECT_TRUE(bad.empty()) << bad;
-        if (rows->second.front().property == "DeformPercent")
+        if (rows.front().property == "DeformPercent")
             expectCubeTargets(scene);
-        std::printf("%-56s worst %.3g (tolerance %.3g)\n", file, worst, tolerance);
+        std::printf("%-56s worst %.3g (tolerance %.3g)\n", file.fbx, worst, tolerance);
         manager->Destroy();
     }
 }
@@ -441,16 +544,48 @@ TEST(FbxRealFiles, PointCacheHoldsItsEndSamplesOutsideItsFrames) {
     manager->Destroy();
 }
 
+// Every point of the cube's channel pCubeShape1 lies on the sine it was deformed by:
+// x - 0.5 sign(x) = 0.25 sin(2 pi (y + 2 (t - 1/24) / (29/24))).
+TEST(FbxRealFiles, VertexCachesFollowTheirSineBetweenSamples) {
+    SKIP_WITHOUT_CORPUS();
+    constexpr double kPi = 3.14159265358979323846;
+    for (const SineCache& c : kSineCaches) {
+        SCOPED_TRACE(c.xml);
+        FbxManager* manager = FbxManager::Create();
+        FbxScene* scene = FbxScene::Create(manager, "caches");
+        FbxCache* cache = FbxCache::Create(scene, "sine");
+        const std::string xml = (corpusDir(c.corpus) / c.xml).string();
+        cache->SetCacheFileName(xml.c_str(), xml.c_str());
+        cache->SetCacheFileFormat(FbxCache::eMayaCache);
+        int channel = -1;
+        ASSERT_TRUE(cache->GetChannelIndex("pCubeShape1", channel))
+            << cache->GetChannelCount() << " channels";
+        std::vector<double> points(3 * 36);
+        double worst = 0;
+        for (int tenth = 10 * c.firstFrame; tenth <= 10 * c.lastFrame; ++tenth) {
+            const double t = tenth / 240.0;
+            ASSERT_TRUE(cache->Read(channel, atSeconds(t), points.data(), 36)) << "frame " << tenth / 10.0;
+            for (int i = 0; i < 36; ++i) {
+                const double x = points[3 * size_t(i)], y = points[3 * size_t(i) + 1];
+                const double sine = 0.25 * std::sin(2 * kPi * (y + 2 * (t - 1.0 / 24) / (29.0 / 24)));
+                worst = std::max(worst, std::fabs(x - 0.5 * (x > 0 ? 1 : -1) - sine));
+            }
+        }
+        EXPECT_LT(worst, c.tolerance);
+        std::printf("%-48s worst %.3g (tolerance %.3g)\n", c.xml, worst, c.tolerance);
+        manager->Destroy();
+    }
+}
+
 // A save keeps what the curves do, outside their keys too: the samples hold for the file as written
 // by our writer and read back.
 TEST(FbxRealFiles, CurvesMatchTheToolsSamplesAfterASave) {
     SKIP_WITHOUT_CORPUS();
-    const auto samples = readSamples();
-    for (const char* file : kCurveFiles) {
-        SCOPED_TRACE(file);
+    for (const CurveFile& file : kCurveFiles) {
+        SCOPED_TRACE(file.fbx);
         FbxManager* manager = FbxManager::Create();
         std::string error;
-        FbxScene* scene = importPlain(manager, corpusDir() / file, error);
+        FbxScene* scene = importPlain(manager, corpusDir(file.corpus) / file.fbx, error);
         ASSERT_TRUE(scene) << error;
         const std::vector<char> bytes = FbxWriteBinary(scene);
         FbxImporter* importer = FbxImporter::Create(manager, "");
@@ -459,9 +594,9 @@ TEST(FbxRealFiles, CurvesMatchTheToolsSamplesAfterASave) {
             << importer->GetStatus().GetErrorString();
         EXPECT_EQ(fbxtest::sceneInvariantError(saved), "");
         std::string bad;
-        const double worst = worstSampleError(saved, samples.at(file), bad);
+        const double worst = worstSampleError(saved, samplesOf(file), bad);
         EXPECT_TRUE(bad.empty()) << bad;
-        std::printf("%-56s saved, worst %.3g\n", file, worst);
+        std::printf("%-56s saved, worst %.3g\n", file.fbx, worst);
         manager->Destroy();
     }
 }
@@ -498,51 +633,161 @@ TEST(FbxRealFiles, OlderTwinPosesLikeTheNewerFile) {
     }
 }
 
+// Maya's layered cubes (node pCube1): each layer's blend mode, accumulation modes and whether a curve of
+// the layer's own animates its Weight, as the feature corpus's README gives them.
+struct LayerRead {
+    const char* name;
+    int blend, rotationMode, scaleMode;
+    bool weightAnimated;
+};
+
+struct LayeredFile {
+    const char* fbx;
+    std::vector<LayerRead> layers;
+};
+
+const LayeredFile kLayeredFiles[] = {
+    {"maya_anim_layer_anim_7700_ascii.fbx", {{"BaseLayer", 0, 0, 0, false}, {"AnimLayer1", 0, 1, 0, true}}},
+    {"maya_anim_layers_acc_7500_ascii.fbx",
+     {{"BaseLayer", 0, 0, 0, false}, {"X", 0, 1, 1, false}, {"Y", 0, 0, 0, true}}},
+    {"maya_anim_layers_over_7500_binary.fbx",
+     {{"BaseLayer", 0, 0, 0, false}, {"X", 0, 1, 1, false}, {"Y", 2, 1, 1, true}}},
+};
+
+void expectLayersAsRead(FbxScene* scene, const LayeredFile& file) {
+    FbxAnimStack* stack = scene->GetCurrentAnimationStack();
+    ASSERT_TRUE(stack);
+    ASSERT_EQ(stack->GetMemberCount<FbxAnimLayer>(), static_cast<int>(file.layers.size()));
+    for (size_t i = 0; i < file.layers.size(); ++i) {
+        const LayerRead& want = file.layers[i];
+        FbxAnimLayer* layer = stack->GetMember<FbxAnimLayer>(static_cast<int>(i));
+        EXPECT_STREQ(layer->GetName(), want.name);
+        EXPECT_EQ(layer->BlendMode.Get(), want.blend) << want.name;
+        EXPECT_EQ(layer->RotationAccumulationMode.Get(), want.rotationMode) << want.name;
+        EXPECT_EQ(layer->ScaleAccumulationMode.Get(), want.scaleMode) << want.name;
+        EXPECT_EQ(layer->Weight.GetCurveNode(layer) != nullptr, want.weightAnimated) << want.name;
+    }
+}
+
+// The layers read as the files hold them, as read and after a save. The two three-layer cubes combine
+// base, X (additive, by channel, adding scale) and Y (additive by layer and multiplying scale, or
+// overriding), Y's weight rising from 0 before frame 1 to 100 % at frame 20.
+TEST(FbxRealFiles, LayeredFilesReadAndCombineTheirLayers) {
+    SKIP_WITHOUT_CORPUS();
+    for (const LayeredFile& file : kLayeredFiles)
+        for (bool saved : {false, true}) {
+            SCOPED_TRACE(std::string(file.fbx) + (saved ? " saved" : ""));
+            FbxManager* manager = FbxManager::Create();
+            std::string error;
+            FbxScene* scene = importPlain(manager, corpusDir(kFeatures) / file.fbx, error);
+            ASSERT_TRUE(scene) << error;
+            if (saved) {
+                const std::vector<char> bytes = FbxWriteBinary(scene);
+                FbxImporter* importer = FbxImporter::Create(manager, "");
+                scene = FbxScene::Create(manager, "saved");
+                ASSERT_TRUE(importer->InitializeFromMemory(bytes.data(), bytes.size()) &&
+                            importer->Import(scene));
+            }
+            expectLayersAsRead(scene, file);
+            FbxNode* cube = nodeNamed(scene, "pCube1");
+            ASSERT_TRUE(cube);
+            FbxAnimStack* stack = scene->GetCurrentAnimationStack();
+            if (stack->GetMemberCount<FbxAnimLayer>() != 3) {
+                manager->Destroy();
+                continue;
+            }
+            FbxAnimLayer* y = stack->GetMember<FbxAnimLayer>(2);
+            const bool override = y->BlendMode.Get() != FbxAnimLayer::eBlendAdditive;
+            EXPECT_EQ(y->Weight.EvaluateValue(atSeconds(0)), 0.0);
+            EXPECT_NEAR(y->Weight.EvaluateValue(atSeconds(1)), 100.0, 1e-9);
+            // Where Y weighs nothing, the layers give the pose Maya saved as the node's own values.
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(cube->LclTranslation.EvaluateValue(atSeconds(0))[c],
+                            cube->LclTranslation.Get()[c], 1e-9);
+                EXPECT_NEAR(cube->LclRotation.EvaluateValue(atSeconds(0))[c], cube->LclRotation.Get()[c],
+                            1e-9);
+                EXPECT_NEAR(cube->LclScaling.EvaluateValue(atSeconds(0))[c], cube->LclScaling.Get()[c], 1e-9);
+            }
+            // At full weight (every curve past its last key): X adds T (10, 0, 5), R (90, 0, 45) and
+            // S (5, 1, 5) to the base's T 0, R 0, S 1; Y holds T (0, 10, 5), R (-45, 90, 0), S (1, 5, 5)
+            // and adds (or multiplies) them, or overrides with them.
+            const FbxTime end = atSeconds(1);
+            const FbxDouble3 T = cube->LclTranslation.EvaluateValue(end),
+                             S = cube->LclScaling.EvaluateValue(end);
+            const FbxDouble3 wantT = override ? FbxDouble3(0, 10, 5) : FbxDouble3(10, 10, 10);
+            const FbxDouble3 wantS = override ? FbxDouble3(1, 5, 5) : FbxDouble3(6, 10, 30);
+            const FbxAMatrix wantR =
+                override ? FbxEulerToMatrix(FbxVector4(-45, 90, 0))
+                         : FbxEulerToMatrix(FbxVector4(90, 0, 45)) * FbxEulerToMatrix(FbxVector4(-45, 90, 0));
+            const FbxAMatrix R = FbxEulerToMatrix(cube->EvaluateLocalRotation(end));
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_NEAR(T[c], wantT[c], 1e-4) << c;
+                EXPECT_NEAR(S[c], wantS[c], 1e-4) << c;
+                for (int r = 0; r < 3; ++r)
+                    EXPECT_NEAR(R.Get(r, c), wantR.Get(r, c), 1e-6) << r << "," << c;
+            }
+            // Half way, at Y's weight then: Y adds its weighted translation, or moves X's towards its own.
+            const FbxTime half = atSeconds(0.5);
+            const double w = y->Weight.EvaluateValue(half) / 100.0;
+            ASSERT_GT(w, 0.05);
+            ASSERT_LT(w, 0.95);
+            FbxAnimLayer* x = stack->GetMember<FbxAnimLayer>(1);
+            const double xX = cube->LclTranslation.GetCurve(x, "X")->Evaluate(half);
+            const double yY = cube->LclTranslation.GetCurve(y, "Y")->Evaluate(half);
+            const FbxDouble3 halfT = cube->LclTranslation.EvaluateValue(half);
+            EXPECT_NEAR(halfT[0], override ? (1 - w) * xX : xX, 1e-5);
+            EXPECT_NEAR(halfT[1], w * yY, 1e-5);
+            manager->Destroy();
+        }
+}
+
 TEST(FbxRealFiles, EveryFileLoads) {
     SKIP_WITHOUT_CORPUS();
     std::map<std::string, const LoadCase*> loads;
     for (const LoadCase& c : kLoads)
         loads[c.fbx] = &c;
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(corpusDir())) {
-        if (entry.path().extension() != ".fbx")
-            continue;
-        ++files;
-        const std::string name = entry.path().filename().string();
-        SCOPED_TRACE(name);
-        FbxManager* manager = FbxManager::Create();
-        std::string error;
-        FbxScene* scene = importPlain(manager, entry.path(), error);
-        if (!scene) {
-            ADD_FAILURE() << error;
-        } else {
-            EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
-            if (auto it = loads.find(name); it != loads.end()) {
-                int nodes = 0, meshNodes = 0;
-                FbxMesh* first = nullptr;
-                for (int i = 0; i < scene->GetNodeCount(); ++i) {
-                    FbxNode* n = scene->GetNode(i);
-                    if (n == scene->GetRootNode())
-                        continue;
-                    ++nodes;
-                    if (FbxMesh* mesh = n->GetMesh()) {
-                        ++meshNodes;
-                        first = first ? first : mesh;
+    std::map<std::string, int> files;
+    for (const char* corpus : {kCorpus, kFeatures})
+        for (const auto& entry : fs::directory_iterator(corpusDir(corpus))) {
+            if (entry.path().extension() != ".fbx")
+                continue;
+            ++files[corpus];
+            const std::string name = entry.path().filename().string();
+            SCOPED_TRACE(name);
+            FbxManager* manager = FbxManager::Create();
+            std::string error;
+            FbxScene* scene = importPlain(manager, entry.path(), error);
+            if (!scene) {
+                ADD_FAILURE() << error;
+            } else {
+                EXPECT_EQ(fbxtest::sceneInvariantError(scene), "");
+                if (auto it = loads.find(name); it != loads.end()) {
+                    int nodes = 0, meshNodes = 0;
+                    FbxMesh* first = nullptr;
+                    for (int i = 0; i < scene->GetNodeCount(); ++i) {
+                        FbxNode* n = scene->GetNode(i);
+                        if (n == scene->GetRootNode())
+                            continue;
+                        ++nodes;
+                        if (FbxMesh* mesh = n->GetMesh()) {
+                            ++meshNodes;
+                            first = first ? first : mesh;
+                        }
+                    }
+                    const LoadCase& c = *it->second;
+                    if (c.nodes >= 0) {
+                        EXPECT_EQ(nodes, c.nodes);
+                    }
+                    EXPECT_EQ(meshNodes, c.meshNodes);
+                    if (c.points >= 0 && first) {
+                        EXPECT_EQ(first->GetControlPointsCount(), c.points);
                     }
                 }
-                const LoadCase& c = *it->second;
-                if (c.nodes >= 0) {
-                    EXPECT_EQ(nodes, c.nodes);
-                }
-                EXPECT_EQ(meshNodes, c.meshNodes);
-                if (c.points >= 0 && first) {
-                    EXPECT_EQ(first->GetControlPointsCount(), c.points);
-                }
             }
+            manager->Destroy();
         }
-        manager->Destroy();
-    }
-    EXPECT_GE(files, 46);
+    EXPECT_GE(files[kCorpus], 46);
+    EXPECT_GE(files[kFeatures], 17);
 }
 
 } // namespace

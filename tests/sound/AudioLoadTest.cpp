@@ -136,6 +136,37 @@ TEST(AudioLoad, CutOrDamagedFileDecodesWhatItHolds) {
     }
 }
 
+// Music with no audio that decodes would play as 0 ms and hold the show clock at 0: the
+// whole-file decode and the stream refuse it as they refuse a file that is not Ogg Vorbis.
+TEST(AudioLoad, MusicThatDecodesToNothingIsRefusedNamingTheFile) {
+    TempDir dir;
+    const std::string good = oggBytes(0.5, 2, 44100, 440, 0.5f);
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"headers-only.ogg", soundtest::oggHeadersOnly(good)},
+        {"garbled-pages.ogg", soundtest::oggAudioPagesGarbled(good)},
+        {"unusable-packets.ogg", soundtest::oggAudioPacketsUnusable(good)},
+    };
+    ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_LT(bytes.find("OggS", 1), bytes.size()) << "the fixture keeps its header pages";
+        const std::string path = dir.write(name, bytes);
+        try {
+            kit::audio::load(path);
+            ADD_FAILURE() << "no exception";
+        } catch (const kit::audio::AudioFileExc& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + path + "\": holds no audio"), std::string::npos)
+                << e.what();
+        }
+        kit::log::ScopedCapture log;
+        EXPECT_EQ(FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0), nullptr);
+        EXPECT_TRUE(log.contains("\"" + path + "\": holds no audio"));
+    }
+    FSOUND_Close();
+    // The intact file the cases were made from decodes.
+    EXPECT_GT(kit::audio::load(dir.write("good.ogg", good))->getNumFrames(), 0u);
+}
+
 TEST(BufferPlayerNode, GivesTheDecodedSamplesChannelZeroFirst) {
     TempDir dir;
     auto buffer = kit::audio::load(dir.write("clip.ogg", oggBytes(0.5, 2, 44100, 440, 0.5f)));

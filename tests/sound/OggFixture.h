@@ -1,6 +1,7 @@
 #pragma once
 // Small Ogg Vorbis files written into a fresh temporary folder for the sound tests.
 #include "tests/support/TempFolder.h"
+#include "tests/sound/OggPages.h"
 #include "tools/music/OggEncoder.h"
 
 #include <cmath>
@@ -38,6 +39,49 @@ inline std::string oggBytes(double seconds, int channels, int rate, double hz, f
     size_t frames = size_t(seconds * rate);
     auto samples = tone(frames, channels, rate, hz, amp);
     return music::encodeOggVorbis(samples.data(), frames, channels, rate, 0.3f);
+}
+
+// The pages that carry the three Vorbis headers: those before the first page with a position.
+inline std::string oggHeadersOnly(const std::string& bytes) {
+    size_t end = 0;
+    for (const auto& page : oggPages(bytes)) {
+        if (page.granule != 0)
+            break;
+        end = page.offset + page.headerSize + page.bodySize;
+    }
+    return bytes.substr(0, end);
+}
+
+// Every audio page garbled, its checksum left as it was: each fails its check.
+inline std::string oggAudioPagesGarbled(const std::string& bytes) {
+    std::string out = bytes;
+    for (const auto& page : oggPages(bytes))
+        if (page.granule != 0)
+            for (size_t i = 0; i < page.bodySize; ++i)
+                out[page.offset + page.headerSize + i] ^= char(0x5a);
+    return out;
+}
+
+// Every audio packet marked as not audio, in pages with valid checksums: the file's pages and
+// positions are intact but no packet decodes.
+inline std::string oggAudioPacketsUnusable(const std::string& bytes) {
+    std::string out = bytes;
+    for (const auto& page : oggPages(bytes)) {
+        if (page.granule == 0)
+            continue;
+        auto* header = reinterpret_cast<unsigned char*>(out.data() + page.offset);
+        const size_t segments = header[26];
+        bool packetStarts = (header[5] & 0x01) == 0; // not the continuation of a packet
+        size_t at = page.headerSize;
+        for (size_t i = 0; i < segments; ++i) {
+            if (packetStarts && header[27 + i] > 0)
+                header[at] |= 0x01; // packet type bit: a header, which audio decoding refuses
+            at += header[27 + i];
+            packetStarts = header[27 + i] < 255;
+        }
+        setOggPageChecksum(out, page);
+    }
+    return out;
 }
 
 class TempDir : public bltest::TempFolder {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -285,6 +286,36 @@ TEST_F(Stream, TrackChangeOnChannelZeroMakesOnlyTheNewStreamRunAndBeHeard) {
     const int secondHeld = FSOUND_Stream_GetTime(second);
     waitForBlocks(2);
     EXPECT_EQ(FSOUND_Stream_GetTime(second), secondHeld);
+}
+
+size_t openFiles() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+TEST_F(Stream, CloseSilencesTheStreamAndGivesBackItsFileLeavingTheOthersRunning) {
+    const size_t filesBefore = openFiles();
+    FSOUND_STREAM* closing = open(sTone);
+    FSOUND_STREAM* staying = open(sSilence);
+    EXPECT_EQ(openFiles(), filesBefore + 2);
+    FSOUND_Stream_Play(1, staying);
+    FSOUND_Stream_Play(0, closing);
+    waitForBlocks(3);
+    EXPECT_GT(sound::probe::snapshot().peak, 0.3f) << "the tone is heard";
+
+    EXPECT_TRUE(FSOUND_Stream_Close(closing));
+    EXPECT_EQ(openFiles(), filesBefore + 1);
+    const int stayingAt = FSOUND_Stream_GetTime(staying);
+    waitForBlocks(3);
+    EXPECT_EQ(sound::probe::snapshot().peak, 0.0f) << "the closed stream is still heard";
+    EXPECT_GT(FSOUND_Stream_GetTime(staying), stayingAt);
+
+    EXPECT_FALSE(FSOUND_Stream_Close(closing)) << "closed twice";
+    EXPECT_FALSE(FSOUND_Stream_Close(nullptr));
+    EXPECT_TRUE(FSOUND_Stream_Close(staying));
+    EXPECT_EQ(openFiles(), filesBefore);
 }
 
 TEST_F(Stream, DamagedDataPlaysOnWithTheClockRunning) {

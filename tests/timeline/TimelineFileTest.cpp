@@ -544,6 +544,28 @@ TEST_P(Malformed, EndsWithOneErrorNamingTheFile) {
 
 const std::string kHeaderOnly = "<?xml version=\"1.0\"?>\n<cereal>\n<value0><value0>5</value0>";
 
+// Deep nesting behind markup the parser reads as no element (from `open` to `close`, before the
+// root element or first in it) that holds as many closing tags as the nesting has levels: a
+// guard that counts those as closings is driven far below zero before the nesting.
+MalformedCase nestedBehind(const char* name, const std::string& open, const std::string& close,
+                           bool beforeRoot) {
+    return {name,
+            [=](const std::string&) {
+                const int levels = 100000;
+                std::string disguise = open;
+                for (int i = 0; i < levels; ++i)
+                    disguise += "</a>";
+                disguise += close;
+                std::string text = beforeRoot ? disguise + "<cereal>" : "<cereal>" + disguise;
+                for (int i = 0; i < levels; ++i)
+                    text += "<a>";
+                for (int i = 0; i < levels; ++i)
+                    text += "</a>";
+                return text + "</cereal>";
+            },
+            "the document: elements nest deeper than 256 levels", 0};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Files, Malformed,
     ::testing::Values(
@@ -605,6 +627,12 @@ INSTANTIATE_TEST_SUITE_P(
                           return text + "</cereal>";
                       },
                       "the document: elements nest deeper than 256 levels", 0},
+        nestedBehind("NestedBehindAProcessingInstruction", "<?pi >", "?>", false),
+        nestedBehind("NestedBehindTheXmlDeclaration", "<?xml version=\"1.0\" x='?>", "'?>", true),
+        nestedBehind("NestedBehindADoctypeEntity", "<!DOCTYPE cereal [<!ENTITY e \"", "\">]>", true),
+        nestedBehind("NestedBehindAComment", "<!-- >", "-->", false),
+        nestedBehind("NestedBehindCData", "<![CDATA[ >", "]]>", false),
+        nestedBehind("NestedBehindAnAttributeValue", "<b x=\">", "\"/>", false),
         MalformedCase{"Version1KeyframeTooShort",
                       [](const std::string&) {
                           return std::string("<cereal><h><v>1</v><c>1</c></h><k><a>1</a></k></cereal>");

@@ -1,0 +1,72 @@
+#include <filesystem>
+
+#include <malloc.h>
+
+#include "sound/fsound.h"
+#include "tests/app/AppFixture.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BL_ASAN 1
+#endif
+#endif
+#ifdef BL_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes(); // the sanitizer runtime's heap count
+#endif
+
+namespace {
+
+size_t openFiles() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+size_t heapInUse() {
+#ifdef BL_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// A show left running for days changes track again and again: what the previous track held
+// (its music file and decoder) is given back each time.
+TEST(TrackChange, HundredsOfChangesKeepOpenFilesAndMemoryFlat) {
+    bltest::ShowFolder folder;
+    auto runner = bltest::startApp();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
+    runner->setup();
+    runner->runFrames(1);
+    // The per-frame update alone: drawing a frame takes long and opens nothing.
+    auto changeTrack = [&] {
+        app.mNextScene = true;
+        app.update();
+        ASSERT_FALSE(app.mNextScene);
+        ASSERT_NE(app.mStream, nullptr);
+    };
+    for (int i = 0; i < 4; ++i) // past first-use allocations
+        changeTrack();
+    const size_t filesBefore = openFiles();
+    const size_t heapBefore = heapInUse();
+
+    constexpr int kChanges = 300;
+    for (int i = 0; i < kChanges; ++i) {
+        changeTrack();
+        if (HasFatalFailure())
+            return;
+    }
+
+    EXPECT_EQ(openFiles(), filesBefore);
+    // An open stream holds well over a megabyte; a few of them would show.
+    EXPECT_LT(heapInUse(), heapBefore + (2u << 20));
+    // The stream of the current track plays.
+    EXPECT_TRUE(app.mSoundPlaying);
+    EXPECT_GT(FSOUND_Stream_GetLengthMs(app.mStream), 0);
+}
+
+} // namespace

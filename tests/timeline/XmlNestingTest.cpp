@@ -1,0 +1,79 @@
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <cereal/macros.hpp> // the parser header expects its macros
+
+#include <cereal/external/rapidxml/rapidxml.hpp>
+
+#include "src/timeline/XmlNesting.h"
+
+namespace {
+
+namespace rx = cereal::rapidxml;
+
+// The flags cereal::XMLInputArchive parses with.
+constexpr int kArchiveFlags =
+    rx::parse_trim_whitespace | rx::parse_no_data_nodes | rx::parse_declaration_node;
+
+// How deeply the elements of the tree the parser builds from `text` nest.
+int parsedDepth(const std::string& text) {
+    std::vector<char> buffer(text.begin(), text.end());
+    buffer.push_back('\0');
+    rx::xml_document<> doc;
+    doc.parse<kArchiveFlags>(buffer.data());
+    int deepest = 0;
+    std::vector<std::pair<const rx::xml_node<>*, int>> open{{&doc, 0}};
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        for (auto* child = node->first_node(); child; child = child->next_sibling())
+            if (child->type() == rx::node_element) {
+                deepest = std::max(deepest, depth + 1);
+                open.emplace_back(child, depth + 1);
+            }
+    }
+    return deepest;
+}
+
+struct NestingCase {
+    const char* name;
+    std::string text; // a document the parser takes, whose deepest elements are not self-closed
+    int depth;
+};
+
+std::ostream& operator<<(std::ostream& os, const NestingCase& c) {
+    return os << c.name;
+}
+
+class XmlNesting : public ::testing::TestWithParam<NestingCase> {};
+
+TEST_P(XmlNesting, CountsTheLevelsTheParserBuilds) {
+    const auto& c = GetParam();
+    EXPECT_EQ(parsedDepth(c.text), c.depth);
+    EXPECT_EQ(bl::xmlNestingDepth(c.text), c.depth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, XmlNesting,
+    ::testing::Values(
+        NestingCase{"Plain", "<r><a><b>x</b></a><c/></r>", 3},
+        NestingCase{"ClosingNamesAreNotChecked", "<r><a></b></c>", 2},
+        NestingCase{"MarkupInAProcessingInstruction", "<r><?pi > <a><a></a></a></a> ?><a></a></r>", 2},
+        NestingCase{"MarkupInTheXmlDeclaration", "<?xml version='1.0' x='?> <a><a>' y=\"</a>\"?><r></r>", 1},
+        NestingCase{"MarkupInTheDoctypeSubset",
+                    "<!DOCTYPE r [<!ENTITY e '</a><a><a>'><!ENTITY f \"[x]\">]><r><a></a></r>", 2},
+        NestingCase{"MarkupInAComment", "<r><!-- > <a><a> </a></a></a> --><a></a></r>", 2},
+        NestingCase{"MarkupInCData", "<r><![CDATA[ > <a><a></a></a></a> ]]></r>", 1},
+        NestingCase{"MarkupInAttributeValues", "<r x='<a>' y=\"</a>'\"><a z = '>'></a></r>", 2},
+        NestingCase{"OtherMarkupEndsAtItsFirstBracket", "<r><!x <a>><b></b></r>", 2},
+        NestingCase{"MarkupInText", "<r>a > b <a></a></r>", 2},
+        NestingCase{"ByteOrderMark", "\xEF\xBB\xBF<r><a></a></r>", 2},
+        NestingCase{"TheTextEndsAtNul", std::string("<r></r>\0<a><a><a>", 17), 1},
+        NestingCase{"TwoRoots", "<r><a></a></r><s><b><c></c></b></s>", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
