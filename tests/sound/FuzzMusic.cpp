@@ -4,6 +4,7 @@
 // reach the decoder instead of failing the page check.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -49,11 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decode(path);
 
     const auto pages = soundtest::oggPages(bytes);
-    if (pages.empty())
-        return 0;
-    for (const auto& page : pages)
-        soundtest::setOggPageChecksum(bytes, page);
-    write(path, bytes);
-    decode(path);
+    if (!pages.empty()) {
+        for (const auto& page : pages)
+            soundtest::setOggPageChecksum(bytes, page);
+        write(path, bytes);
+        decode(path);
+    }
+    std::remove(path.c_str());
     return 0;
 }

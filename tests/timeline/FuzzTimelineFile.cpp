@@ -1,6 +1,7 @@
 // libFuzzer target: any bytes as a timeline file either load or end in TimelineFileError.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -22,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bl::loadTimelineFile(path, scene, keyframes, defaults, current);
     } catch (const bl::TimelineFileError&) {
     }
+    std::remove(path.c_str());
     return 0;
 }
