@@ -62,23 +62,7 @@ case "${1:-}" in
     exec bash ".ci/$1"
     ;;
   ci)
-    # What CI runs: every stage, each timed, even after one has failed.
-    install_missing
-    headless_env
-    source .ci/stage.sh
-    failed=()
-    stage "build"
-    build
-    stage "every test"
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)" || failed+=("every test")
-    stage
-    bash .ci/fuzz || failed+=("fuzz")
-    bash .ci/sanitize || failed+=("sanitized suites")
-    if [ ${#failed[@]} -ne 0 ]; then
-      echo "=== failed: ${failed[*]}" >&2
-      exit 1
-    fi
-    echo "=== all stages passed in $SECONDS s"
+    exec bash .ci/run
     ;;
   *)
     echo "usage: ./do run | build | test | fuzz | sanitize | ci" >&2
