@@ -94,10 +94,10 @@ void FbxBlendShapeChannel::OnSrcDisconnected(FbxObject* o) {
 
 FbxVertexCacheDeformer::FbxVertexCacheDeformer(FbxManager* m, const char* n) : FbxDeformer(m, n) {
     static const FbxClassProperties<FbxVertexCacheDeformer> properties = {
-        FbxClassPropertyOf<&FbxVertexCacheDeformer::Active>("Active", "bool", false),
+        FbxClassPropertyOf<&FbxVertexCacheDeformer::Active>("Active", "bool", true),
         FbxClassPropertyOf<&FbxVertexCacheDeformer::Channel>("ChannelName", "KString", FbxString()),
-        FbxClassPropertyOf<&FbxVertexCacheDeformer::CacheSet>("CacheSetName", "KString", FbxString()),
-        FbxClassPropertyOf<&FbxVertexCacheDeformer::Type>("Type", "enum", 0),
+        FbxClassPropertyOf<&FbxVertexCacheDeformer::CacheSet>("CacheSet", "KString", FbxString("FbxCacheExport")),
+        FbxClassPropertyOf<&FbxVertexCacheDeformer::Type>("ChannelType", "enum", 0),
     };
     addClassProperties(*this, properties);
 }

@@ -112,8 +112,8 @@ class FbxVertexCacheDeformer : public FbxDeformer {
     FbxCache* GetCache() const;
     FbxPropertyT<FbxBool> Active;
     FbxPropertyT<FbxString> Channel;  // "ChannelName"
-    FbxPropertyT<FbxString> CacheSet; // "CacheSetName"
-    FbxPropertyT<int> Type;
+    FbxPropertyT<FbxString> CacheSet;
+    FbxPropertyT<int> Type; // "ChannelType"
 };
 
 class FbxCache : public FbxObject {

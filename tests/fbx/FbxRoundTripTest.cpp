@@ -191,7 +191,7 @@ TEST_F(FbxRoundTrip, DeformerSettingsCachesAndExtraData) {
         FbxAMatrix(FbxVector4(1, 2, 3), FbxVector4(0, 90, 0), FbxVector4(1, 1, 1)));
     skin->GetCluster(0)->SetLinkMode(FbxCluster::eTotalOne);
     FbxVertexCacheDeformer* vc = FbxVertexCacheDeformer::Create(a, "Cache");
-    vc->Active.Set(true);
+    vc->Active.Set(false); // not the class default
     vc->Channel.Set(FbxString("bodyShape"));
     FbxCache* cache = FbxCache::Create(a, "CacheFile");
     cache->SetCacheFileName("cache/body.xml", "/abs/cache/body.xml");
@@ -227,7 +227,7 @@ TEST_F(FbxRoundTrip, DeformerSettingsCachesAndExtraData) {
                cluster->GetTransformAssociateModelMatrix(m2), "associate model matrix");
     ASSERT_EQ(mb->GetDeformerCount(FbxDeformer::eVertexCache), 1);
     auto* vcb = static_cast<FbxVertexCacheDeformer*>(mb->GetDeformer(0, FbxDeformer::eVertexCache));
-    EXPECT_TRUE(vcb->Active.Get());
+    EXPECT_FALSE(vcb->Active.Get());
     EXPECT_EQ(vcb->Channel.Get(), "bodyShape");
     ASSERT_NE(vcb->GetCache(), nullptr);
     EXPECT_EQ(vcb->GetCache()->GetCacheFileFormat(), FbxCache::eMayaCache);

@@ -500,6 +500,54 @@ TEST_F(FbxToolFiles, VertexCachesBesideTheFileWithWindowsPathsAndWideChunks) {
     fs::remove_all(dir);
 }
 
+// Maya writes a cache deformer's channel name and nothing else; what it leaves out comes from the
+// deformer's own template (the class's among the family's) or, without one, the class's defaults.
+TEST_F(FbxToolFiles, CacheDeformersTakeTheirTemplateOrTheClassDefaults) {
+    auto deformerTemplate = [](const std::string& cls, const std::string& property) {
+        return " PropertyTemplate: \"" + cls + "\" {\n  Properties70:  {\n   " + property + "\n  }\n }\n";
+    };
+    const std::string inactive = "P: \"Active\", \"bool\", \"\", \"\",0";
+    const std::string skinTemplate = deformerTemplate("FbxSkin", "P: \"Link_DeformAcuracy\", \"double\", "
+                                                                 "\"Number\", \"\",50");
+    struct {
+        const char* what;
+        std::string templates, own;
+        bool active;
+        const char* cacheSet;
+        int channelType;
+    } cases[] = {
+        {"no template", "", "", true, "FbxCacheExport", FbxVertexCacheDeformer::ePositions},
+        {"the template's", deformerTemplate("FbxVertexCacheDeformer", inactive), "", false, "FbxCacheExport",
+         FbxVertexCacheDeformer::ePositions},
+        {"the class's template after another class's",
+         skinTemplate + deformerTemplate("FbxVertexCacheDeformer", inactive), "", false, "FbxCacheExport",
+         FbxVertexCacheDeformer::ePositions},
+        {"the object's own", deformerTemplate("FbxVertexCacheDeformer", inactive),
+         "   P: \"Active\", \"bool\", \"\", \"\",1\n   P: \"CacheSet\", \"KString\", \"\", \"\", \"Box\"\n"
+         "   P: \"ChannelType\", \"enum\", \"\", \"\",1\n",
+         true, "Box", FbxVertexCacheDeformer::eNormals},
+    };
+    for (auto& c : cases) {
+        const std::string definitions =
+            c.templates.empty() ? "" : "ObjectType: \"Deformer\" {\n" + c.templates + "}";
+        FbxScene* s = text(7500, definitions,
+                           "Deformer: 1, \"Deformer::pCubeShape1\", \"VertexCacheDeformer\" {\n"
+                           " Version: 100\n Properties70:  {\n"
+                           "   P: \"ChannelName\", \"KString\", \"\", \"\", \"pCubeShape1\"\n" +
+                               c.own + " }\n}");
+        ASSERT_TRUE(s) << c.what;
+        FbxVertexCacheDeformer* deformer = nullptr;
+        for (FbxObject* o : s->objects())
+            if (o->Is<FbxVertexCacheDeformer>())
+                deformer = static_cast<FbxVertexCacheDeformer*>(o);
+        ASSERT_TRUE(deformer) << c.what;
+        EXPECT_EQ(deformer->Active.Get(), c.active) << c.what;
+        EXPECT_EQ(deformer->Channel.Get(), "pCubeShape1") << c.what;
+        EXPECT_EQ(deformer->CacheSet.Get(), c.cacheSet) << c.what;
+        EXPECT_EQ(deformer->Type.Get(), c.channelType) << c.what;
+    }
+}
+
 // ------------------------------------------------------------------ records other readers accept
 
 TEST_F(FbxToolFiles, TextQuirksTheToolsWrite) {
