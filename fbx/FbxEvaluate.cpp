@@ -40,12 +40,26 @@ unsigned curveNodeValues(const FbxAnimCurveNode* node, FbxTime t, double v[4]) {
     return n;
 }
 
+// The way from scale `from` to scale `to` at w (0 to 1), by equal factors as Maya blends layered
+// scale: from^(1 - w) · to^w.
+double scaleTowards(double from, double to, double w) {
+    if (w == 0.0)
+        return from;
+    if (w == 1.0)
+        return to;
+    // No file settles a scale at or below zero: it blends linearly, as a power of it cannot.
+    if (from <= 0.0 || to <= 0.0)
+        return from + w * (to - from);
+    return std::pow(from, 1.0 - w) * std::pow(to, w);
+}
+
 // How a layer's value combines with what the layers before it gave, at the layer's weight w (a
 // fraction). An additive layer adds its weighted value; an override layer moves the value towards its
 // own. Rotations combine as rotations in the node's rotation order unless the layer accumulates them by
-// channel; an additive layer multiplies scaling unless it accumulates scaling by adding.
+// channel; scaling combines by factors unless the layer accumulates it by adding.
 void blend(const FbxPropertyData* d, const FbxAnimLayer* layer, double w, const double v[4], unsigned n,
            double out[4]) {
+    // No file holds a plain override layer (1): it blends as Maya's override-passthrough layers (2) do.
     const bool additive = layer->BlendMode.Get() == FbxAnimLayer::eBlendAdditive;
     if (d->type == "Lcl Rotation" && n >= 3 &&
         layer->RotationAccumulationMode.Get() == FbxAnimLayer::eRotationByLayer) {
@@ -64,11 +78,11 @@ void blend(const FbxPropertyData* d, const FbxAnimLayer* layer, double w, const 
             out[c] = e[c];
         return;
     }
-    const bool multiply = additive && d->type == "Lcl Scaling" &&
-                          layer->ScaleAccumulationMode.Get() == FbxAnimLayer::eScaleMultiply;
+    const bool multiply =
+        d->type == "Lcl Scaling" && layer->ScaleAccumulationMode.Get() == FbxAnimLayer::eScaleMultiply;
     for (unsigned c = 0; c < n; ++c) {
         if (multiply)
-            out[c] *= 1.0 + w * (v[c] - 1.0);
+            out[c] = additive ? out[c] * scaleTowards(1.0, v[c], w) : scaleTowards(out[c], v[c], w);
         else if (additive)
             out[c] += w * v[c];
         else

@@ -261,7 +261,8 @@ TEST_F(FbxTransforms, LayersCombineByBlendModeAndAccumulationMode) {
         double weight;
         FbxDouble3 baseRotation, layerRotation;
         EFbxRotationOrder order;
-        double translation, scaling; // X: the base holds 3 and 2, the layer 5 and 9
+        // X: the base holds 3 and 2, the layer 5 and 9; multiplied scales blend by equal factors
+        double translation, scaling;
         FbxAMatrix rotation;
         bool rotationSpaceForLimitOnly = false; // then the node turns in XYZ order whatever its own
     };
@@ -273,11 +274,11 @@ TEST_F(FbxTransforms, LayersCombineByBlendModeAndAccumulationMode) {
         {"additive, by channel, adding scale", L::eBlendAdditive, L::eRotationByChannel, L::eScaleAdditive, 50,
          {90, 0, 0}, {0, 0, 90}, eEulerXYZ, 3 + 2.5, 2 + 4.5, R(90, 0, 45)},
         {"additive, by layer, multiplying scale", L::eBlendAdditive, L::eRotationByLayer, L::eScaleMultiply, 50,
-         {90, 0, 0}, {0, 0, 90}, eEulerXYZ, 3 + 2.5, 2 * 5, R(90, 0, 0) * R(0, 0, 45)},
+         {90, 0, 0}, {0, 0, 90}, eEulerXYZ, 3 + 2.5, 2 * std::pow(9, 0.5), R(90, 0, 0) * R(0, 0, 45)},
         {"additive, by layer in the node's order", L::eBlendAdditive, L::eRotationByLayer, L::eScaleMultiply, 100,
          {30, 0, 0}, {0, 40, 50}, eEulerZYX, 3 + 5, 2 * 9, R(30, 0, 0, eEulerZYX) * R(0, 40, 50, eEulerZYX)},
         {"override, by channel", L::eBlendOverride, L::eRotationByChannel, L::eScaleMultiply, 25, {40, 0, 0},
-         {80, 0, 0}, eEulerXYZ, 3.5, 3.75, R(50, 0, 0)},
+         {80, 0, 0}, eEulerXYZ, 3.5, std::pow(2, 0.75) * std::pow(9, 0.25), R(50, 0, 0)},
         {"override passing through, by layer", L::eBlendOverridePassthrough, L::eRotationByLayer,
          L::eScaleAdditive, 50, {0, 0, 20}, {0, 0, 80}, eEulerXYZ, 4, 5.5, R(0, 0, 50)},
         {"additive, by layer, rotation space kept for limits", L::eBlendAdditive, L::eRotationByLayer,

@@ -381,7 +381,14 @@ TEST_F(FbxToolFiles, LayersBlendRotationsAsRotationsAndMultiplyAdditiveScale) {
     FbxAMatrix expected;
     expected.SetQ(half);
     expectLinearNear(FbxEulerToMatrix(n->EvaluateLocalRotation(seconds(0.5))), expected, "override by half");
-    EXPECT_NEAR(n->EvaluateLocalScaling(seconds(0.5))[0], 2.5, 1e-9);
+    // Multiplied scale moves by equal factors: half way from 2 to 3 is the square root of 6; with half an
+    // additive layer, 2 times the square root of 3. A mirrored scale has no such way and moves evenly.
+    EXPECT_NEAR(n->EvaluateLocalScaling(seconds(0.5))[0], std::sqrt(6.0), 1e-9);
+    extra->BlendMode.Set(FbxAnimLayer::eBlendAdditive);
+    EXPECT_NEAR(n->EvaluateLocalScaling(seconds(0.5))[0], 2 * std::sqrt(3.0), 1e-9);
+    extra->BlendMode.Set(FbxAnimLayer::eBlendOverride);
+    n->LclScaling.GetCurve(base, "X")->KeySetValue(0, -2.f);
+    EXPECT_NEAR(n->EvaluateLocalScaling(seconds(0.5))[0], 0.5, 1e-9);
 }
 
 TEST(FbxMathEuler, AnglesOfAMatrixInEveryOrder) {

@@ -737,6 +737,15 @@ TEST(FbxRealFiles, LayeredFilesReadAndCombineTheirLayers) {
             const FbxDouble3 halfT = cube->LclTranslation.EvaluateValue(half);
             EXPECT_NEAR(halfT[0], override ? (1 - w) * xX : xX, 1e-5);
             EXPECT_NEAR(halfT[1], w * yY, 1e-5);
+            // Its scale Y moves from what the layers below give by equal factors where Y multiplies
+            // scale (to 5.7584 in the additive file), evenly where it adds scale.
+            y->Mute.Set(true);
+            const double belowS = cube->LclScaling.EvaluateValue(half)[1];
+            y->Mute.Set(false);
+            const double yS = cube->LclScaling.GetCurve(y, "Y")->Evaluate(half);
+            const bool multiplies = y->ScaleAccumulationMode.Get() == FbxAnimLayer::eScaleMultiply;
+            const double wantHalfS = multiplies ? belowS * std::pow(yS, w) : belowS + w * (yS - belowS);
+            EXPECT_NEAR(cube->LclScaling.EvaluateValue(half)[1], wantHalfS, 1e-5);
             manager->Destroy();
         }
 }
