@@ -153,6 +153,7 @@ struct FbxCache::File {
     // Walks the IFF chunks of a Maya cache file held in bytes[begin, end). FOR4: tag and 32-bit size,
     // 4-byte alignment. FOR8: tag, 4 bytes of padding and a 64-bit size, 8-byte alignment. Sizes are
     // big-endian. A sample without a TIME chunk is at the file's start time (STIM), else at `time`.
+    // No file settles where a one-file cache without TIME chunks puts its samples: at that start time.
     bool openMaya(size_t begin, int64_t time) {
         const size_t end = bytes.size();
         if (end - begin < 12)

@@ -43,6 +43,7 @@ Slopes tcbSlopes(const FbxAnimCurveKey* prev, const FbxAnimCurveKey& key, const 
         const double s = 2 * leaveOut * out;
         return {s, s};
     }
+    // No file settles a TCB curve's last key: it takes its one interval as the first key does.
     if (!next) {
         const double s = 2 * arriveIn * in;
         return {s, s};
@@ -90,6 +91,7 @@ Slopes autoSlopes(const FbxAnimCurveKey* prev, const FbxAnimCurveKey& key, const
     if ((!prev || !next) && progressive) // flat at the ends
         return {0, 0};
     Slopes out{s, s};
+    // No file settles a bias on a time-independent key: it moves the slope as on any other key.
     if (!(key.flags & (Def::eTangentGenericClamp | kClampProgressive))) {
         // The file keeps the right bias with the key and the left one with the key before it, negated.
         const double rightBias = key.data[0],
