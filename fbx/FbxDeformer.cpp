@@ -96,7 +96,8 @@ FbxVertexCacheDeformer::FbxVertexCacheDeformer(FbxManager* m, const char* n) : F
     static const FbxClassProperties<FbxVertexCacheDeformer> properties = {
         FbxClassPropertyOf<&FbxVertexCacheDeformer::Active>("Active", "bool", true),
         FbxClassPropertyOf<&FbxVertexCacheDeformer::Channel>("ChannelName", "KString", FbxString()),
-        FbxClassPropertyOf<&FbxVertexCacheDeformer::CacheSet>("CacheSet", "KString", FbxString("FbxCacheExport")),
+        FbxClassPropertyOf<&FbxVertexCacheDeformer::CacheSet>("CacheSet", "KString",
+                                                              FbxString("FbxCacheExport")),
         FbxClassPropertyOf<&FbxVertexCacheDeformer::Type>("ChannelType", "enum", 0),
     };
     addClassProperties(*this, properties);

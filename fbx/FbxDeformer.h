@@ -111,7 +111,7 @@ class FbxVertexCacheDeformer : public FbxDeformer {
     void SetCache(FbxCache* c);
     FbxCache* GetCache() const;
     FbxPropertyT<FbxBool> Active;
-    FbxPropertyT<FbxString> Channel;  // "ChannelName"
+    FbxPropertyT<FbxString> Channel; // "ChannelName"
     FbxPropertyT<FbxString> CacheSet;
     FbxPropertyT<int> Type; // "ChannelType"
 };
