@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -52,12 +54,20 @@ int64_t nowNs() {
         .count();
 }
 
-int64_t framesIn(int64_t ns, int rate) {
-    return std::max<int64_t>(ns, 0) * rate / 1000000000;
+// value * num / den rounded down, for value >= 0, num >= 0 and den > 0, held at INT64_MAX.
+int64_t scaled(int64_t value, int64_t num, int64_t den) {
+    const __int128 exact = __int128(value) * num / den;
+    return exact > INT64_MAX ? INT64_MAX : int64_t(exact);
 }
 
+int64_t framesIn(int64_t ns, int rate) {
+    return scaled(std::max<int64_t>(ns, 0), rate, 1000000000);
+}
+
+// Whole milliseconds from the start to a frame; a time beyond what an int holds reads as its
+// largest value.
 int msOf(int64_t frame, int rate) {
-    return int(frame * 1000 / rate);
+    return int(std::min<int64_t>(scaled(std::max<int64_t>(frame, 0), 1000, rate), INT_MAX));
 }
 
 // The first frame whose time in whole milliseconds is `ms`.
@@ -139,7 +149,7 @@ int64_t positionFrame(const Engine& e, const FSOUND_STREAM& s, int64_t now) {
     if (!s.running)
         return s.frame;
     if (!e.device)
-        return std::min(s.frame + framesIn(now - s.anchorNs, s.rate), s.frames);
+        return s.frame + std::min(framesIn(now - s.anchorNs, s.rate), std::max<int64_t>(s.frames - s.frame, 0));
     if (s.restart)
         return s.frame;
     return s.blockStart + std::min<int64_t>(framesIn(now - s.blockNs, e.deviceRate), s.blockFrames);
