@@ -4,7 +4,7 @@
 #include "kit/audio/Audio.h"
 #include "sound/fsound.h"
 #include "tests/sound/Delivered.h"
-#include "tests/sound/HeldMemory.h"
+#include "tests/support/HeldMemory.h"
 #include "tests/sound/OggFixture.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,8 @@ TEST(StatedLength, TheWholeFileDecodeHoldsTheFramesThatDecodeAndNothingMore) {
             EXPECT_EQ(frames, c.linkFrames);
         }
 
-        soundtest::markHeldPeak();
-        const size_t before = soundtest::heldBytes();
+        bltest::markHeldPeak();
+        const size_t before = bltest::heldBytes();
         kit::audio::BufferRef buffer;
         try {
             buffer = kit::audio::load(path);
@@ -67,7 +67,7 @@ TEST(StatedLength, TheWholeFileDecodeHoldsTheFramesThatDecodeAndNothingMore) {
             ADD_FAILURE() << e.what();
             continue;
         }
-        const size_t peak = soundtest::peakHeldBytes() - before;
+        const size_t peak = bltest::peakHeldBytes() - before;
         ASSERT_EQ(buffer->getNumFrames(), frames);
         ASSERT_EQ(buffer->getNumChannels(), 2u);
         for (size_t f = 0; f < frames; ++f)

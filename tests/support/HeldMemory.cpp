@@ -1,4 +1,4 @@
-#include "tests/sound/HeldMemory.h"
+#include "tests/support/HeldMemory.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,8 +11,7 @@ namespace {
 std::atomic<size_t> gHeld{0};
 std::atomic<size_t> gPeak{0};
 
-void* take(size_t size) {
-    void* p = std::malloc(size ? size : 1);
+void* counted(void* p) {
     if (!p)
         throw std::bad_alloc();
     const size_t held = gHeld += malloc_usable_size(p);
@@ -31,7 +30,7 @@ void give(void* p) {
 
 } // namespace
 
-namespace soundtest {
+namespace bltest {
 
 size_t heldBytes() {
     return gHeld.load();
@@ -45,13 +44,17 @@ size_t peakHeldBytes() {
     return gPeak.load();
 }
 
-} // namespace soundtest
+} // namespace bltest
 
 void* operator new(size_t size) {
-    return take(size);
+    return counted(std::malloc(size ? size : 1));
 }
 void* operator new[](size_t size) {
-    return take(size);
+    return counted(std::malloc(size ? size : 1));
+}
+void* operator new(size_t size, std::align_val_t align) {
+    const size_t a = size_t(align);
+    return counted(std::aligned_alloc(a, (size + a - 1) / a * a));
 }
 void operator delete(void* p) noexcept {
     give(p);
@@ -63,5 +66,11 @@ void operator delete(void* p, size_t) noexcept {
     give(p);
 }
 void operator delete[](void* p, size_t) noexcept {
+    give(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    give(p);
+}
+void operator delete(void* p, size_t, std::align_val_t) noexcept {
     give(p);
 }
