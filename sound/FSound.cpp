@@ -47,6 +47,9 @@ namespace {
 
 constexpr float kVersion = 3.6f;
 constexpr int kMaxChannels = 32;
+// The rates the device is opened at: a mixing rate, or a stream's own.
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 192000;
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -374,7 +377,7 @@ bool FSOUND_SetBufferSize(int ms) {
 
 bool FSOUND_Init(int mixRate, int maxChannels, unsigned int /*flags*/) {
     Engine& e = engine();
-    if (mixRate < 8000 || mixRate > 192000 || maxChannels < 1 || maxChannels > kMaxChannels) {
+    if (mixRate < kMinRate || mixRate > kMaxRate || maxChannels < 1 || maxChannels > kMaxChannels) {
         KIT_LOG_E("FSOUND_Init: unsupported mixing rate " << mixRate << " Hz or channel count "
                                                           << maxChannels);
         return false;
@@ -438,6 +441,12 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
     }
     s->name = name;
     s->rate = int(s->decoder->sampleRate());
+    if (s->rate < kMinRate || s->rate > kMaxRate) {
+        KIT_LOG_W("Cannot open stream \"" << name << "\": its sample rate of " << s->rate
+                                          << " Hz is outside the " << kMinRate << " to " << kMaxRate
+                                          << " Hz the audio device plays");
+        return nullptr;
+    }
     s->frames = s->decoder->numFrames();
     std::lock_guard<std::mutex> lock(e.mutex);
     e.streams.push_back(std::move(s));

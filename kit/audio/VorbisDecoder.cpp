@@ -1,5 +1,6 @@
 #include "kit/audio/VorbisDecoder.h"
 
+#include <ogg/ogg.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -94,6 +95,36 @@ long fileTell(void* user) {
 const ov_callbacks kMemoryCallbacks{memoryRead, memorySeek, nullptr, memoryTell};
 const ov_callbacks kFileCallbacks{fileRead, fileSeek, nullptr, fileTell};
 
+// True when every page of the bytes belongs to the logical stream of the first. Only such a file
+// is opened seekable: libvorbisfile (1.3.7) then finds one link and never reads a later link's
+// headers while opening, a failure it does not clean up after (it loses that link's serial
+// numbers and the headers of the links before).
+bool oneLogicalStream(const ov_callbacks& io, void* source) {
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    bool seen = false, one = true;
+    int serial = 0;
+    constexpr long kRead = 8192;
+    while (one) {
+        char* buffer = ogg_sync_buffer(&sync, kRead);
+        const size_t got = buffer ? io.read_func(buffer, 1, size_t(kRead), source) : 0;
+        ogg_sync_wrote(&sync, long(got));
+        ogg_page page;
+        for (int rc; one && (rc = ogg_sync_pageout(&sync, &page)) != 0;) {
+            if (rc < 0)
+                continue; // bytes that are not a page
+            if (seen)
+                one = ogg_page_serialno(&page) == serial;
+            serial = ogg_page_serialno(&page);
+            seen = true;
+        }
+        if (got == 0)
+            break;
+    }
+    ogg_sync_clear(&sync);
+    return one;
+}
+
 } // namespace
 
 struct VorbisDecoder::Impl {
@@ -101,12 +132,21 @@ struct VorbisDecoder::Impl {
     bool opened = false;
     FILE* file = nullptr;
     MemoryCursor memory;
+    void* source = nullptr;
+    ov_callbacks io{};
+    // Opened with a seek function. A chained file is read straight through instead, reopened to
+    // go back.
+    bool seekable = false;
 
     ~Impl() {
-        if (opened)
-            ov_clear(&vf);
+        close();
         if (file)
             std::fclose(file);
+    }
+    void close() {
+        if (opened)
+            ov_clear(&vf);
+        opened = false;
     }
 };
 
@@ -141,25 +181,39 @@ VorbisDecoder::VorbisDecoder(DataSourceRef source)
 VorbisDecoder::~VorbisDecoder() = default;
 
 void VorbisDecoder::open(void* source, const void* callbacks, uint64_t bytes) {
-    int rc = ov_open_callbacks(source, &mImpl->vf, nullptr, 0, *static_cast<const ov_callbacks*>(callbacks));
-    if (rc < 0)
-        throw AudioFileExc(mLabel, reasonFor(rc));
-    mImpl->opened = true;
+    mImpl->source = source;
+    mImpl->io = *static_cast<const ov_callbacks*>(callbacks);
+    mImpl->seekable = oneLogicalStream(mImpl->io, source);
+    reopen();
     vorbis_info* info = ov_info(&mImpl->vf, -1);
-    ogg_int64_t stated = ov_pcm_total(&mImpl->vf, -1);
     if (!info || info->channels < 1 || info->rate < 1)
         throw AudioFileExc(mLabel, "no audio channels");
     if (info->rate > std::numeric_limits<int>::max())
         throw AudioFileExc(mLabel, "sample rate of " + std::to_string(info->rate) + " Hz");
-    if (stated < 0)
+    const ogg_int64_t stated = mImpl->seekable ? ov_pcm_total(&mImpl->vf, -1) : -1;
+    if (mImpl->seekable && stated < 0)
         throw AudioFileExc(mLabel, reasonFor(long(stated)));
     mChannels = size_t(info->channels);
     mSampleRate = size_t(info->rate);
     mFrames = countFrames(bytes);
     if (mFrames == 0)
         throw AudioFileExc(mLabel, "holds no audio that decodes");
-    mPagePositionsHold = mFrames == stated;
+    mPagePositionsHold = mImpl->seekable && mFrames == stated;
     rewind();
+}
+
+// Opens the bytes from their start.
+void VorbisDecoder::reopen() {
+    mImpl->close();
+    if (mImpl->io.seek_func(mImpl->source, 0, SEEK_SET) != 0)
+        throw AudioFileExc(mLabel, reasonFor(OV_EREAD));
+    ov_callbacks io = mImpl->io;
+    if (!mImpl->seekable)
+        io.seek_func = nullptr;
+    const int rc = ov_open_callbacks(mImpl->source, &mImpl->vf, nullptr, 0, io);
+    if (rc < 0)
+        throw AudioFileExc(mLabel, reasonFor(rc));
+    mImpl->opened = true;
 }
 
 // Decodes the whole file once, from its start, as every later read will.
@@ -181,9 +235,13 @@ int64_t VorbisDecoder::countFrames(uint64_t bytes) {
 }
 
 void VorbisDecoder::rewind() {
-    int rc = ov_raw_seek(&mImpl->vf, 0);
-    if (rc < 0)
-        throw AudioFileExc(mLabel, reasonFor(rc));
+    if (mImpl->seekable) {
+        int rc = ov_raw_seek(&mImpl->vf, 0);
+        if (rc < 0)
+            throw AudioFileExc(mLabel, reasonFor(rc));
+    } else {
+        reopen();
+    }
     mNext = 0;
 }
 
@@ -243,7 +301,8 @@ void VorbisDecoder::seek(int64_t frame) {
         return;
     }
     // Forged or restarting page positions (a chain of links that share a serial number) would
-    // send the library elsewhere: the frame is reached by decoding up to it.
+    // send the library elsewhere, and a chained file is not opened seekable: the frame is reached
+    // by decoding up to it.
     if (frame < mNext)
         rewind();
     decode(nullptr, size_t(frame - mNext));

@@ -44,6 +44,7 @@ class VorbisDecoder {
 
   private:
     void open(void* source, const void* callbacks, uint64_t bytes);
+    void reopen();
     long nextFrames(float*** pcm, size_t most);
     size_t decode(float* dst, size_t frames);
     void rewind();

@@ -85,6 +85,17 @@ inline std::string oggAudioPacketsUnusable(const std::string& bytes) {
     return out;
 }
 
+// The bytes with the sample rate their identification header states set to `rate`; the audio
+// decodes as before.
+inline std::string withSampleRate(std::string bytes, uint32_t rate) {
+    const auto pages = oggPages(bytes);
+    if (!pages.empty() && pages[0].bodySize >= 16) {
+        std::memcpy(&bytes[pages[0].offset + pages[0].headerSize + 12], &rate, 4);
+        setOggPageChecksum(bytes, pages[0]);
+    }
+    return bytes;
+}
+
 // Files played one after the other as one chained file: each link in its own logical stream, or
 // all in one, as joining copies of one encoder's output gives.
 inline std::string oggChain(const std::vector<std::string>& links, bool ownSerials) {

@@ -23,17 +23,24 @@ struct Case {
     size_t linkFrames = 0; // a chain's: the sum of its links' frames
 };
 
+// Sweeps of the lengths given, each going on from where the one before ended, and their frames.
+std::vector<std::string> sweepLinks(const std::vector<double>& seconds, size_t& frames) {
+    std::vector<std::string> links;
+    frames = 0;
+    double from = 0;
+    for (double s : seconds) {
+        links.push_back(soundtest::sweepOggBytes(s, 2, 44100, from));
+        frames += size_t(s * 44100);
+        from += s;
+    }
+    return links;
+}
+
 std::vector<Case> statedLengthCases() {
     // Two seconds: more than one audio page, so that the first does not fix where the audio starts.
     const std::string clip = soundtest::oggBytes(2.0, 2, 44100, 440, 0.5f);
-    std::vector<std::string> links;
     size_t linkFrames = 0;
-    double from = 0;
-    for (double seconds : {0.6, 0.9, 0.4}) {
-        links.push_back(soundtest::sweepOggBytes(seconds, 2, 44100, from));
-        linkFrames += size_t(seconds * 44100);
-        from += seconds;
-    }
+    const std::vector<std::string> links = sweepLinks({0.6, 0.9, 0.4}, linkFrames);
     return {
         {"a 2 s clip stating 25 minutes", withStatedLength(clip, int64_t(25) * 60 * 44100)},
         {"stating 2^28 frames", withStatedLength(clip, int64_t(1) << 28)},
@@ -96,6 +103,26 @@ TEST(StatedLength, TheStreamIsAsLongAsTheWaveformAndSeeksToItsEnd) {
         EXPECT_FALSE(FSOUND_Stream_SetTime(s, length + 1));
         EXPECT_TRUE(FSOUND_Stream_Close(s));
     }
+    FSOUND_Close();
+}
+
+// The last link of a chain without its first page, which holds its identification header: its
+// pages are not Vorbis that can be read, and the links before it play. (Opening such a file
+// seekable, libvorbisfile 1.3.7 fails and loses the headers it read: a leak the sanitized build
+// reports.)
+TEST(StatedLength, AChainWhoseLastLinkLostItsHeadersPlaysTheLinksBeforeIt) {
+    size_t before = 0;
+    const std::vector<std::string> links = sweepLinks({0.6, 0.9}, before);
+    const std::string last = soundtest::withSerial(soundtest::sweepOggBytes(0.4, 2, 44100, 1.5), 0x5e002);
+    const std::string bytes = soundtest::oggChain(links, true) + last.substr(soundtest::oggPages(last)[1].offset);
+    soundtest::TempDir dir;
+    const std::string path = dir.write("chain.ogg", bytes);
+    EXPECT_EQ(kit::audio::load(path)->getNumFrames(), before);
+
+    ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
+    FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(FSOUND_Stream_GetLengthMs(s), int(before * 1000 / 44100));
     FSOUND_Close();
 }
 

@@ -165,6 +165,25 @@ TEST_F(Stream, EmptyHandleIsAcceptedEverywhereAndReportsZero) {
     EXPECT_GT(FSOUND_Stream_GetTime(s), 0);
 }
 
+// The device plays a stream at the stream's own rate: one it cannot be opened at is refused.
+TEST_F(Stream, MusicAtARateTheDeviceDoesNotPlayIsRefusedNamingTheFileAndTheRate) {
+    const std::string bytes = soundtest::oggBytes(0.5, 2, 44100, 440, 0.5f);
+    for (uint32_t rate : {1u, 7999u, 192001u, 4294967295u, 8000u, 192000u}) {
+        SCOPED_TRACE(rate);
+        const std::string path = sDir->write("rate.ogg", soundtest::withSampleRate(bytes, rate));
+        kit::log::ScopedCapture log;
+        FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
+        if (rate == 8000 || rate == 192000) {
+            EXPECT_NE(s, nullptr);
+            EXPECT_TRUE(FSOUND_Stream_Close(s));
+            continue;
+        }
+        EXPECT_EQ(s, nullptr);
+        EXPECT_TRUE(log.contains("\"" + path + "\": "));
+        EXPECT_TRUE(log.contains("sample rate of " + std::to_string(rate) + " Hz"));
+    }
+}
+
 TEST_F(Stream, PositionFollowsTheBlocksTheDeviceTookAndNeverGoesBack) {
     FSOUND_STREAM* s = open(sTone);
     EXPECT_EQ(FSOUND_Stream_GetLengthMs(s), 4000);
