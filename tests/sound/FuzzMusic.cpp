@@ -1,18 +1,25 @@
 // libFuzzer target: any bytes as a music file either decode or end in AudioFileExc, through the
-// decoder the music stream reads a file with (chunked reads, seeks) and the whole-file decode.
-// Each input is tried as it is and again with its pages' checksums set, so that changed bytes
-// reach the decoder instead of failing the page check.
+// decoder the music stream reads a file with (chunked reads, seeks) and the whole-file decode; and
+// the show's music stream opens them or refuses them, reports a length that is never negative,
+// seeks across it and plays them to their end. Each input is tried as it is and again with its
+// pages' checksums set, so that changed bytes reach the decoder instead of failing the page check.
+#include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "kit/audio/Audio.h"
 #include "kit/audio/VorbisDecoder.h"
+#include "sound/Probe.h"
+#include "sound/fsound.h"
 #include "tests/sound/OggPages.h"
 
 namespace {
@@ -36,9 +43,55 @@ void decode(const std::string& path) {
     }
 }
 
+// The stream plays on SDL's disk driver into /dev/null, a device block a millisecond: many times
+// faster than real time, and nearly idle between inputs. Started once; again should a file's rate
+// have left it without a device.
+bool soundRunning() {
+    if (!sound::probe::snapshot().deviceOpen) {
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        setenv("SDL_DISKAUDIODELAY", "1", 1);
+        FSOUND_Init(44100, 2, 0);
+    }
+    return sound::probe::snapshot().deviceOpen;
+}
+
+void waitForBlocks(uint64_t count) {
+    const uint64_t until = sound::probe::snapshot().callbacks + count;
+    while (sound::probe::snapshot().deviceOpen && sound::probe::snapshot().callbacks < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+void stream(const std::string& path) {
+    if (!soundRunning())
+        return;
+    FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
+    if (!s)
+        return;
+    const int length = FSOUND_Stream_GetLengthMs(s);
+    if (length < 0)
+        std::abort();
+    for (int ms : {length / 2, length, -1, length + 1, 0})
+        FSOUND_Stream_SetTime(s, ms);
+    FSOUND_Stream_Play(0, s);
+    FSOUND_Stream_SetTime(s, length / 2);
+    waitForBlocks(2);
+    // The last tenth of a second, to the end.
+    FSOUND_Stream_SetTime(s, std::max(0, length - 100));
+    while (sound::probe::snapshot().deviceOpen && FSOUND_Stream_GetTime(s) < length)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    FSOUND_Stream_Close(s);
+}
+
 void write(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void tryBytes(const std::string& path, const std::string& bytes) {
+    write(path, bytes);
+    decode(path);
+    stream(path);
 }
 
 } // namespace
@@ -46,15 +99,13 @@ void write(const std::string& path, const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = "/tmp/bl_fuzz_music_" + std::to_string(::getpid()) + ".ogg";
     std::string bytes(reinterpret_cast<const char*>(data), size);
-    write(path, bytes);
-    decode(path);
+    tryBytes(path, bytes);
 
     const auto pages = soundtest::oggPages(bytes);
     if (!pages.empty()) {
         for (const auto& page : pages)
             soundtest::setOggPageChecksum(bytes, page);
-        write(path, bytes);
-        decode(path);
+        tryBytes(path, bytes);
     }
     std::remove(path.c_str());
     return 0;
