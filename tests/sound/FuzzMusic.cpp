@@ -24,7 +24,8 @@
 
 namespace {
 
-void decode(const std::string& path) {
+// The length of the whole-file decode in milliseconds, -1 when it refuses the file.
+int64_t decode(const std::string& path) {
     try {
         kit::audio::VorbisDecoder decoder(path);
         constexpr size_t kBlockFrames = 1024; // a device block
@@ -38,8 +39,10 @@ void decode(const std::string& path) {
     } catch (const kit::audio::AudioFileExc&) {
     }
     try {
-        kit::audio::load(path);
+        const auto buffer = kit::audio::load(path);
+        return int64_t(buffer->getNumFrames()) * 1000 / int64_t(buffer->getSampleRate());
     } catch (const kit::audio::AudioFileExc&) {
+        return -1;
     }
 }
 
@@ -62,14 +65,15 @@ void waitForBlocks(uint64_t count) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
-void stream(const std::string& path) {
+// The stream of a file the whole-file decode gave `waveformMs` of: the two agree on its length.
+void stream(const std::string& path, int64_t waveformMs) {
     if (!soundRunning())
         return;
     FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
     if (!s)
         return;
     const int length = FSOUND_Stream_GetLengthMs(s);
-    if (length < 0)
+    if (length < 0 || length != waveformMs)
         std::abort();
     for (int ms : {length / 2, length, -1, length + 1, 0})
         FSOUND_Stream_SetTime(s, ms);
@@ -90,8 +94,7 @@ void write(const std::string& path, const std::string& bytes) {
 
 void tryBytes(const std::string& path, const std::string& bytes) {
     write(path, bytes);
-    decode(path);
-    stream(path);
+    stream(path, decode(path));
 }
 
 } // namespace
