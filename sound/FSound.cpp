@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -152,7 +152,8 @@ int64_t positionFrame(const Engine& e, const FSOUND_STREAM& s, int64_t now) {
     if (!s.running)
         return s.frame;
     if (!e.device)
-        return s.frame + std::min(framesIn(now - s.anchorNs, s.rate), std::max<int64_t>(s.frames - s.frame, 0));
+        return s.frame +
+               std::min(framesIn(now - s.anchorNs, s.rate), std::max<int64_t>(s.frames - s.frame, 0));
     if (s.restart)
         return s.frame;
     return s.blockStart + std::min<int64_t>(framesIn(now - s.blockNs, e.deviceRate), s.blockFrames);

@@ -228,7 +228,8 @@ int64_t VorbisDecoder::countFrames(uint64_t bytes) {
     for (;;) {
         const size_t got = decode(nullptr, kStep);
         if (uint64_t(mNext) > most)
-            throw AudioFileExc(mLabel, "decodes to more audio than " + std::to_string(bytes) + " bytes can hold");
+            throw AudioFileExc(mLabel,
+                               "decodes to more audio than " + std::to_string(bytes) + " bytes can hold");
         if (got < kStep)
             return mNext;
     }

@@ -114,7 +114,8 @@ TEST(StatedLength, AChainWhoseLastLinkLostItsHeadersPlaysTheLinksBeforeIt) {
     size_t before = 0;
     const std::vector<std::string> links = sweepLinks({0.6, 0.9}, before);
     const std::string last = soundtest::withSerial(soundtest::sweepOggBytes(0.4, 2, 44100, 1.5), 0x5e002);
-    const std::string bytes = soundtest::oggChain(links, true) + last.substr(soundtest::oggPages(last)[1].offset);
+    const std::string bytes =
+        soundtest::oggChain(links, true) + last.substr(soundtest::oggPages(last)[1].offset);
     soundtest::TempDir dir;
     const std::string path = dir.write("chain.ogg", bytes);
     EXPECT_EQ(kit::audio::load(path)->getNumFrames(), before);

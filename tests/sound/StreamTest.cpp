@@ -256,8 +256,8 @@ TEST_F(Stream, SetTimeIsReportedByTheNextRead) {
 
 TEST_F(Stream, StreamEndsWhereItsAudioEndsStopKeepsThePositionAndPlayGoesOnOrStartsOver) {
     // The same 4 s of audio, its last page stating 25 minutes: it ends as the genuine file does.
-    const std::string forged = sDir->write(
-        "forged.ogg", soundtest::withStatedLength(soundtest::oggBytes(4.0, 2, 44100, 440, 0.5f), 25 * 60 * 44100));
+    const std::string tone = soundtest::oggBytes(4.0, 2, 44100, 440, 0.5f);
+    const std::string forged = sDir->write("forged.ogg", soundtest::withStatedLength(tone, 25 * 60 * 44100));
     FSOUND_STREAM* s = nullptr;
     for (const std::string& path : {forged, sTone}) {
         SCOPED_TRACE(path);
