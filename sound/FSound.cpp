@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,6 +47,9 @@ namespace {
 
 constexpr float kVersion = 3.6f;
 constexpr int kMaxChannels = 32;
+// The rates the device is opened at: a mixing rate, or a stream's own.
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 192000;
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -52,12 +57,20 @@ int64_t nowNs() {
         .count();
 }
 
-int64_t framesIn(int64_t ns, int rate) {
-    return std::max<int64_t>(ns, 0) * rate / 1000000000;
+// value * num / den rounded down, for value >= 0, num >= 0 and den > 0, held at INT64_MAX.
+int64_t scaled(int64_t value, int64_t num, int64_t den) {
+    const __int128 exact = __int128(value) * num / den;
+    return exact > INT64_MAX ? INT64_MAX : int64_t(exact);
 }
 
+int64_t framesIn(int64_t ns, int rate) {
+    return scaled(std::max<int64_t>(ns, 0), rate, 1000000000);
+}
+
+// Whole milliseconds from the start to a frame; a time beyond what an int holds reads as its
+// largest value.
 int msOf(int64_t frame, int rate) {
-    return int(frame * 1000 / rate);
+    return int(std::min<int64_t>(scaled(std::max<int64_t>(frame, 0), 1000, rate), INT_MAX));
 }
 
 // The first frame whose time in whole milliseconds is `ms`.
@@ -139,7 +152,8 @@ int64_t positionFrame(const Engine& e, const FSOUND_STREAM& s, int64_t now) {
     if (!s.running)
         return s.frame;
     if (!e.device)
-        return std::min(s.frame + framesIn(now - s.anchorNs, s.rate), s.frames);
+        return s.frame +
+               std::min(framesIn(now - s.anchorNs, s.rate), std::max<int64_t>(s.frames - s.frame, 0));
     if (s.restart)
         return s.frame;
     return s.blockStart + std::min<int64_t>(framesIn(now - s.blockNs, e.deviceRate), s.blockFrames);
@@ -364,7 +378,7 @@ bool FSOUND_SetBufferSize(int ms) {
 
 bool FSOUND_Init(int mixRate, int maxChannels, unsigned int /*flags*/) {
     Engine& e = engine();
-    if (mixRate < 8000 || mixRate > 192000 || maxChannels < 1 || maxChannels > kMaxChannels) {
+    if (mixRate < kMinRate || mixRate > kMaxRate || maxChannels < 1 || maxChannels > kMaxChannels) {
         KIT_LOG_E("FSOUND_Init: unsupported mixing rate " << mixRate << " Hz or channel count "
                                                           << maxChannels);
         return false;
@@ -428,6 +442,12 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
     }
     s->name = name;
     s->rate = int(s->decoder->sampleRate());
+    if (s->rate < kMinRate || s->rate > kMaxRate) {
+        KIT_LOG_W("Cannot open stream \"" << name << "\": its sample rate of " << s->rate
+                                          << " Hz is outside the " << kMinRate << " to " << kMaxRate
+                                          << " Hz the audio device plays");
+        return nullptr;
+    }
     s->frames = s->decoder->numFrames();
     std::lock_guard<std::mutex> lock(e.mutex);
     e.streams.push_back(std::move(s));

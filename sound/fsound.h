@@ -34,8 +34,9 @@ bool FSOUND_Init(int mixRate, int maxChannels, unsigned int flags);
 void FSOUND_Close();
 
 // Opens an Ogg Vorbis file as a stream, stopped at 0. Empty handle (nullptr) when the library
-// is not running or the file cannot be opened as Ogg Vorbis (logged). Seeking is always
-// sample-accurate whatever the mode; `length` is unused.
+// is not running, the file cannot be opened as Ogg Vorbis or its sample rate is not one the
+// device plays, 8000 to 192000 Hz (logged). Its length is the audio that decodes, whatever its
+// pages state. Seeking is always sample-accurate whatever the mode; `length` is unused.
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int mode, int length);
 // Stops the stream and releases it (its file and decoder); the handle is invalid afterwards.
 // False for an empty handle or one that is not open.

@@ -7,14 +7,11 @@
 //   bench_obj 1 ours|theirs     only one loader, for a profiler
 //   bench_obj count             one load of each under callgrind, each dumped under its own name;
 //                               bench/obj/instructions.sh runs this and prints the counts
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -29,60 +26,10 @@
 #include "kit/geom/TriMesh.h"
 #include "tests/kit_obj/ExportShapedObj.h"
 #include "tests/kit_obj/TinyObjReference.h"
+#include "tests/support/HeldMemory.h"
 
 namespace bl {
 void registerResources();
-}
-
-// Heap accounting through the global allocation functions.
-namespace {
-size_t gCurrent = 0, gPeak = 0;
-void* counted(size_t n) {
-    void* p = std::malloc(n ? n : 1);
-    if (!p)
-        throw std::bad_alloc();
-    gCurrent += malloc_usable_size(p);
-    gPeak = std::max(gPeak, gCurrent);
-    return p;
-}
-void uncounted(void* p) {
-    if (!p)
-        return;
-    gCurrent -= malloc_usable_size(p);
-    std::free(p);
-}
-} // namespace
-void* operator new(size_t n, std::align_val_t a) {
-    void* p = std::aligned_alloc(size_t(a), (n + size_t(a) - 1) / size_t(a) * size_t(a));
-    if (!p)
-        throw std::bad_alloc();
-    gCurrent += malloc_usable_size(p);
-    gPeak = std::max(gPeak, gCurrent);
-    return p;
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    uncounted(p);
-}
-void operator delete(void* p, size_t, std::align_val_t) noexcept {
-    uncounted(p);
-}
-void* operator new(size_t n) {
-    return counted(n);
-}
-void* operator new[](size_t n) {
-    return counted(n);
-}
-void operator delete(void* p) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p) noexcept {
-    uncounted(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    uncounted(p);
-}
-void operator delete[](void* p, size_t) noexcept {
-    uncounted(p);
 }
 
 namespace {
@@ -100,14 +47,14 @@ struct Run {
 };
 
 template <class Load> Run measure(Load&& load) {
-    const size_t base = gCurrent;
-    gPeak = gCurrent;
+    const size_t base = bltest::heldBytes();
+    bltest::markHeldPeak();
     const auto t0 = std::chrono::steady_clock::now();
     auto mesh = load();
     const auto t1 = std::chrono::steady_clock::now();
     Run r;
     r.seconds = std::chrono::duration<double>(t1 - t0).count();
-    r.peakBeyondFinal = gPeak - base - meshBytes(*mesh);
+    r.peakBeyondFinal = bltest::peakHeldBytes() - base - meshBytes(*mesh);
     return r;
 }
 

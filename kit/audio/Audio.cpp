@@ -5,35 +5,28 @@
 namespace kit::audio {
 namespace {
 
+// The buffer is made once, of the frames the decoder counted, and filled as they decode: the
+// load holds the decoded audio and one chunk, whatever length the file states.
 BufferRef decodeAll(VorbisDecoder& decoder) {
     const size_t channels = decoder.numChannels();
+    const size_t frames = size_t(decoder.numFrames());
+    if (frames > std::vector<float>().max_size() / channels)
+        throw AudioFileExc(decoder.label(), "too long to hold in memory");
+    auto buffer = std::make_shared<Buffer>(frames, channels, decoder.sampleRate());
     const size_t chunkFrames = 4096;
     std::vector<float> chunk(chunkFrames * channels);
-    // The frame count in the last page sizes the buffer; a file whose data ends early or runs
-    // on past it is kept at the length actually decoded.
-    auto buffer = std::make_shared<Buffer>(size_t(decoder.numFrames()), channels, decoder.sampleRate());
-    std::vector<std::vector<float>> overflow(channels);
-    size_t frames = 0;
-    while (size_t got = decoder.read(chunk.data(), chunkFrames)) {
-        for (size_t f = 0; f < got; ++f, ++frames)
-            for (size_t c = 0; c < channels; ++c) {
-                float s = chunk[f * channels + c];
-                if (frames < buffer->getNumFrames())
-                    buffer->getChannel(c)[frames] = s;
-                else
-                    overflow[c].push_back(s);
-            }
+    for (size_t at = 0; at < frames;) {
+        const size_t got = decoder.read(chunk.data(), std::min(chunkFrames, frames - at));
+        if (got == 0)
+            break;
+        for (size_t c = 0; c < channels; ++c) {
+            float* out = buffer->getChannel(c) + at;
+            for (size_t f = 0; f < got; ++f)
+                out[f] = chunk[f * channels + c];
+        }
+        at += got;
     }
-    if (frames == buffer->getNumFrames())
-        return buffer;
-
-    auto exact = std::make_shared<Buffer>(frames, channels, decoder.sampleRate());
-    const size_t kept = std::min(frames, buffer->getNumFrames());
-    for (size_t c = 0; c < channels; ++c) {
-        std::copy_n(buffer->getChannel(c), kept, exact->getChannel(c));
-        std::copy(overflow[c].begin(), overflow[c].end(), exact->getChannel(c) + kept);
-    }
-    return exact;
+    return buffer;
 }
 
 } // namespace

@@ -31,18 +31,24 @@ class VorbisDecoder {
     const std::string& label() const { return mLabel; }
     size_t numChannels() const { return mChannels; }
     size_t sampleRate() const { return mSampleRate; }
-    // Frames in the whole file, as its last page states.
+    // Frames the whole file decodes to, counted by decoding it when it is opened: the length its
+    // last page states is not trusted (it may be forged, or be one link's of a chained file).
     int64_t numFrames() const { return mFrames; }
 
     // Decodes up to `frames` frames into `dst` as interleaved floats (numChannels() per frame).
     // Returns the frames written, 0 at the end. Throws AudioFileExc when the data is broken.
     size_t read(float* dst, size_t frames);
-    // Moves to a frame, sample-accurately. Throws AudioFileExc when the file cannot seek there.
+    // Moves to a frame (0 to numFrames()), sample-accurately. Throws AudioFileExc when the file
+    // cannot seek there.
     void seek(int64_t frame);
 
   private:
-    void open(void* source, const void* callbacks);
-    bool decodesAFrame();
+    void open(void* source, const void* callbacks, uint64_t bytes);
+    void reopen();
+    long nextFrames(float*** pcm, size_t most);
+    size_t decode(float* dst, size_t frames);
+    void rewind();
+    int64_t countFrames(uint64_t bytes);
 
     struct Impl;
     std::unique_ptr<Impl> mImpl;
@@ -50,6 +56,10 @@ class VorbisDecoder {
     size_t mChannels = 0;
     size_t mSampleRate = 0;
     int64_t mFrames = 0;
+    int64_t mNext = 0; // the frame read() gives next
+    // The library's seek goes by the positions the pages state; it is used only where they agree
+    // with the frames that decode.
+    bool mPagePositionsHold = false;
 };
 
 } // namespace kit::audio

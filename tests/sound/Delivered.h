@@ -19,6 +19,12 @@ inline std::vector<float> decodeStereo(const std::string& path, int* rate = null
     OggVorbis_File vf;
     if (ov_fopen(path.c_str(), &vf) != 0)
         return out;
+    // Read straight on from the open, libvorbisfile 1.3.7 loses part of a chained file's later
+    // links; from a seek to the start it gives them all.
+    if (ov_raw_seek(&vf, 0) != 0) {
+        ov_clear(&vf);
+        return out;
+    }
     const vorbis_info* info = ov_info(&vf, -1);
     if (rate)
         *rate = int(info->rate);

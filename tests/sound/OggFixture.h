@@ -22,11 +22,12 @@ inline std::vector<float> tone(size_t frames, int channels, int rate, double hz,
 
 // A signal that never repeats itself: rising sweeps of different speeds on the first two
 // channels (one on a mono stream), so that any few decoded frames tell where they came from.
-inline std::string sweepOggBytes(double seconds, int channels, int rate) {
+// `from` starts the sweeps later, so that files cut from one sweep differ.
+inline std::string sweepOggBytes(double seconds, int channels, int rate, double from = 0) {
     const size_t frames = size_t(seconds * rate);
     std::vector<float> s(frames * size_t(channels), 0.0f);
     for (size_t f = 0; f < frames; ++f) {
-        const double t = double(f) / rate;
+        const double t = from + double(f) / rate;
         s[f * size_t(channels)] = 0.5f * float(std::sin(2 * 3.14159265358979 * (200 * t + 40 * t * t)));
         if (channels > 1)
             s[f * size_t(channels) + 1] =
@@ -82,6 +83,26 @@ inline std::string oggAudioPacketsUnusable(const std::string& bytes) {
         setOggPageChecksum(out, page);
     }
     return out;
+}
+
+// The bytes with the sample rate their identification header states set to `rate`; the audio
+// decodes as before.
+inline std::string withSampleRate(std::string bytes, uint32_t rate) {
+    const auto pages = oggPages(bytes);
+    if (!pages.empty() && pages[0].bodySize >= 16) {
+        std::memcpy(&bytes[pages[0].offset + pages[0].headerSize + 12], &rate, 4);
+        setOggPageChecksum(bytes, pages[0]);
+    }
+    return bytes;
+}
+
+// Files played one after the other as one chained file: each link in its own logical stream, or
+// all in one, as joining copies of one encoder's output gives.
+inline std::string oggChain(const std::vector<std::string>& links, bool ownSerials) {
+    std::string chain;
+    for (size_t i = 0; i < links.size(); ++i)
+        chain += ownSerials ? withSerial(links[i], uint32_t(0x5e000 + i)) : links[i];
+    return chain;
 }
 
 class TempDir : public bltest::TempFolder {

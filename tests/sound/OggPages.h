@@ -1,6 +1,6 @@
 #pragma once
-// Walking the pages of Ogg bytes and setting their checksums, for tests that make damaged music
-// files and for the music fuzz target.
+// Walking the pages of Ogg bytes, changing what they state and setting their checksums, for tests
+// that make damaged or forged music files, for the music fuzz target and its seeds.
 #include <ogg/ogg.h>
 
 #include <cstddef>
@@ -46,6 +46,25 @@ inline void setOggPageChecksum(std::string& bytes, const OggPageSpan& page) {
     auto* header = reinterpret_cast<unsigned char*>(bytes.data() + page.offset);
     ogg_page og{header, long(page.headerSize), header + page.headerSize, long(page.bodySize)};
     ogg_page_checksum_set(&og);
+}
+
+// The bytes with the length their last page states (its position, in frames) set to `frames`.
+inline std::string withStatedLength(std::string bytes, int64_t frames) {
+    const auto pages = oggPages(bytes);
+    if (!pages.empty()) {
+        std::memcpy(&bytes[pages.back().offset + 6], &frames, 8);
+        setOggPageChecksum(bytes, pages.back());
+    }
+    return bytes;
+}
+
+// The bytes with every page in the logical stream `serial`.
+inline std::string withSerial(std::string bytes, uint32_t serial) {
+    for (const auto& page : oggPages(bytes)) {
+        std::memcpy(&bytes[page.offset + 14], &serial, 4);
+        setOggPageChecksum(bytes, page);
+    }
+    return bytes;
 }
 
 } // namespace soundtest

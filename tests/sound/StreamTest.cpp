@@ -165,6 +165,25 @@ TEST_F(Stream, EmptyHandleIsAcceptedEverywhereAndReportsZero) {
     EXPECT_GT(FSOUND_Stream_GetTime(s), 0);
 }
 
+// The device plays a stream at the stream's own rate: one it cannot be opened at is refused.
+TEST_F(Stream, MusicAtARateTheDeviceDoesNotPlayIsRefusedNamingTheFileAndTheRate) {
+    const std::string bytes = soundtest::oggBytes(0.5, 2, 44100, 440, 0.5f);
+    for (uint32_t rate : {1u, 7999u, 192001u, 4294967295u, 8000u, 192000u}) {
+        SCOPED_TRACE(rate);
+        const std::string path = sDir->write("rate.ogg", soundtest::withSampleRate(bytes, rate));
+        kit::log::ScopedCapture log;
+        FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
+        if (rate == 8000 || rate == 192000) {
+            EXPECT_NE(s, nullptr);
+            EXPECT_TRUE(FSOUND_Stream_Close(s));
+            continue;
+        }
+        EXPECT_EQ(s, nullptr);
+        EXPECT_TRUE(log.contains("\"" + path + "\": "));
+        EXPECT_TRUE(log.contains("sample rate of " + std::to_string(rate) + " Hz"));
+    }
+}
+
 TEST_F(Stream, PositionFollowsTheBlocksTheDeviceTookAndNeverGoesBack) {
     FSOUND_STREAM* s = open(sTone);
     EXPECT_EQ(FSOUND_Stream_GetLengthMs(s), 4000);
@@ -235,16 +254,26 @@ TEST_F(Stream, SetTimeIsReportedByTheNextRead) {
     }
 }
 
-TEST_F(Stream, StreamEndsAtItsLengthStopKeepsThePositionAndPlayGoesOnOrStartsOver) {
-    FSOUND_STREAM* s = open(sTone);
-    const int length = FSOUND_Stream_GetLengthMs(s);
-    FSOUND_Stream_Play(0, s);
-    ASSERT_TRUE(FSOUND_Stream_SetTime(s, length - 40));
-    ASSERT_TRUE(waitUntil([&] { return FSOUND_Stream_GetTime(s) >= length; }));
-    EXPECT_EQ(FSOUND_Stream_GetTime(s), length) << "the end reads as the length exactly";
-    waitForBlocks(3);
-    EXPECT_EQ(FSOUND_Stream_GetTime(s), length);
-    EXPECT_EQ(sound::probe::snapshot().peak, 0.0f) << "nothing is heard past the end";
+TEST_F(Stream, StreamEndsWhereItsAudioEndsStopKeepsThePositionAndPlayGoesOnOrStartsOver) {
+    // The same 4 s of audio, its last page stating 25 minutes: it ends as the genuine file does.
+    const std::string tone = soundtest::oggBytes(4.0, 2, 44100, 440, 0.5f);
+    const std::string forged = sDir->write("forged.ogg", soundtest::withStatedLength(tone, 25 * 60 * 44100));
+    FSOUND_STREAM* s = nullptr;
+    for (const std::string& path : {forged, sTone}) {
+        SCOPED_TRACE(path);
+        s = open(path);
+        const int audioMs = int(soundtest::decodeStereo(path).size() / 2 * 1000 / 44100);
+        EXPECT_EQ(FSOUND_Stream_GetLengthMs(s), audioMs);
+        FSOUND_Stream_Play(0, s);
+        ASSERT_TRUE(FSOUND_Stream_SetTime(s, audioMs - 40));
+        ASSERT_TRUE(waitUntil([&] { return FSOUND_Stream_GetTime(s) >= audioMs; }));
+        EXPECT_EQ(FSOUND_Stream_GetTime(s), audioMs) << "the end reads as the length exactly";
+        waitForBlocks(3);
+        EXPECT_EQ(FSOUND_Stream_GetTime(s), audioMs) << "the track goes on past its audio";
+        EXPECT_EQ(sound::probe::snapshot().peak, 0.0f) << "nothing is heard past the end";
+        if (path == forged)
+            FSOUND_Stream_Close(s);
+    }
 
     // Played again after its end, it starts over.
     FSOUND_Stream_Play(0, s);
@@ -361,14 +390,24 @@ TEST(StreamWithoutDevice, ClockRunsOnTheWallClockWhenNoAudioDeviceOpens) {
 struct DiskCase {
     int rate;
     int channels;
+    bool chained; // 10 s as links of 4, 3.5 and 2.5 s joined in one logical stream
 };
+
+std::string diskMusic(const DiskCase& c) {
+    if (!c.chained)
+        return soundtest::sweepOggBytes(10.0, c.channels, c.rate);
+    return soundtest::oggChain({soundtest::sweepOggBytes(4.0, c.channels, c.rate),
+                                soundtest::sweepOggBytes(3.5, c.channels, c.rate, 4.0),
+                                soundtest::sweepOggBytes(2.5, c.channels, c.rate, 7.5)},
+                               false);
+}
 
 class StreamOnDisk : public ::testing::TestWithParam<DiskCase> {};
 
 TEST_P(StreamOnDisk, TheDeviceReceivesTheDecodedStreamSampleForSampleAcrossSeekAndPause) {
     const DiskCase c = GetParam();
     soundtest::TempDir dir;
-    const std::string music = dir.write("sweep.ogg", soundtest::sweepOggBytes(10.0, c.channels, c.rate));
+    const std::string music = dir.write("sweep.ogg", diskMusic(c));
     const std::string output = dir.file("device.raw");
     ScopedEnv env({{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", output}, {"SDL_DISKAUDIODELAY", "1"}});
     ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
@@ -410,10 +449,13 @@ TEST_P(StreamOnDisk, TheDeviceReceivesTheDecodedStreamSampleForSampleAcrossSeekA
         << "the held position is where the device goes on";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, StreamOnDisk, ::testing::Values(DiskCase{44100, 2}, DiskCase{48000, 1}),
+INSTANTIATE_TEST_SUITE_P(Formats, StreamOnDisk,
+                         ::testing::Values(DiskCase{44100, 2, false}, DiskCase{48000, 1, false},
+                                           DiskCase{44100, 2, true}),
                          [](const auto& info) {
                              return std::to_string(info.param.rate) + "Hz" +
-                                    std::to_string(info.param.channels) + "ch";
+                                    std::to_string(info.param.channels) + "ch" +
+                                    (info.param.chained ? "Chained" : "");
                          });
 
 } // namespace
