@@ -95,8 +95,8 @@ class GlslProg {
     // at once: "Uniform type mismatch for " followed by the name in double quotes. Unknown names
     // are gathered and logged by reportUnknownUniforms (or when the program goes), one line per
     // program: "Unknown uniform: " followed by each name in double quotes, separated by ", ".
-    // An int is accepted for int, bool and sampler uniforms. The value goes to this program whichever is bound, and
-    // the bound program stays bound.
+    // An int is accepted for int, bool and sampler uniforms. The value goes to this program
+    // whichever is bound, and the bound program stays bound.
     void uniform(std::string_view name, int value) const;
     void uniform(std::string_view name, float value) const;
     void uniform(std::string_view name, const glm::vec2& value) const;

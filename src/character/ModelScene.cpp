@@ -94,8 +94,9 @@ std::string ModelScene::describe() const {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
     const std::string reader = FbxManager::GetVersion(true);
-    return "character \"" + mFileName + "\": " + count(mScene->GetSrcObjectCount<FbxMesh>(), "mesh", "meshes") +
-           ", " + count(mStackNames.GetCount(), "animation", "animations") + " (FBX " +
+    return "character \"" + mFileName +
+           "\": " + count(mScene->GetSrcObjectCount<FbxMesh>(), "mesh", "meshes") + ", " +
+           count(mStackNames.GetCount(), "animation", "animations") + " (FBX " +
            std::to_string(mFileVersionMajor) + "." + std::to_string(mFileVersionMinor) + ", read by " +
            reader.substr(0, reader.find(" (")) + ")";
 }

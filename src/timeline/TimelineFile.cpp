@@ -407,14 +407,14 @@ void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI
             ar(KeyframeIn{keyframes.back(), scene.version});
         }
     } catch (const std::exception& e) {
-        throw TimelineFileError("timeline file \"" + path + "\" is malformed: " +
-                                (element.empty() ? "" : element + ": ") + e.what());
+        throw TimelineFileError("timeline file \"" + path +
+                                "\" is malformed: " + (element.empty() ? "" : element + ": ") + e.what());
     }
 
     if (!keyframes.empty())
         current = keyframes.front();
     KIT_LOG_I("timeline \"" << path << "\": " << keyframes.size()
-                             << (keyframes.size() == 1 ? " keyframe" : " keyframes"));
+                            << (keyframes.size() == 1 ? " keyframe" : " keyframes"));
 }
 
 bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes) {

@@ -12,7 +12,8 @@ namespace bl {
 namespace {
 
 // The flags cereal::XMLInputArchive parses with.
-constexpr int kArchiveFlags = cereal::rapidxml::parse_trim_whitespace | cereal::rapidxml::parse_no_data_nodes |
+constexpr int kArchiveFlags = cereal::rapidxml::parse_trim_whitespace |
+                              cereal::rapidxml::parse_no_data_nodes |
                               cereal::rapidxml::parse_declaration_node;
 
 std::string placeOf(const std::string& text, size_t offset) {
@@ -39,8 +40,8 @@ std::string xmlSyntaxFault(const std::string& text) {
                                   ? size_t(where - buffer.data())
                                   : text.size();
         if (offset >= text.size())
-            return "the file ends before its last element is closed (it stops at " + placeOf(text, text.size()) +
-                   ")";
+            return "the file ends before its last element is closed (it stops at " +
+                   placeOf(text, text.size()) + ")";
         return "the XML parser stopped at " + placeOf(text, offset) + " (byte " + std::to_string(offset) +
                "): " + e.what();
     }

@@ -52,7 +52,8 @@ TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded)
                                                 "Brightloom FBX [0-9.]+\\)")))
             << loaded[size_t(1 + i)];
     ASSERT_NE(app.mStream, nullptr);
-    EXPECT_EQ(loaded[5], "music \"start.ogg\": " + oneDecimal(FSOUND_Stream_GetLengthMs(app.mStream) / 1000.0) + " s");
+    EXPECT_EQ(loaded[5],
+              "music \"start.ogg\": " + oneDecimal(FSOUND_Stream_GetLengthMs(app.mStream) / 1000.0) + " s");
 
     EXPECT_FALSE(app.isQuitRequested());
     EXPECT_TRUE(app.isCursorHidden());
@@ -121,13 +122,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FatalFileCase{"MissingMusic", [] { std::filesystem::remove("start.ogg"); }, "start.ogg",
                       "Cannot read audio file \"start.ogg\": No such file or directory"},
-        FatalFileCase{"TimelineCutShort",
-                      [] {
-                          std::ofstream("start.xml", std::ios::trunc) << "<?xml version=\"1.0\"?>\n<cereal>\n<value0>\n";
-                      },
-                      "start.xml",
-                      "stopped by an error in construction: timeline file \"start.xml\" is malformed: the file "
-                      "ends before its last element is closed (it stops at line 4, column 1)"}),
+        FatalFileCase{
+            "TimelineCutShort",
+            [] {
+                std::ofstream("start.xml", std::ios::trunc)
+                    << "<?xml version=\"1.0\"?>\n<cereal>\n<value0>\n";
+            },
+            "start.xml",
+            "stopped by an error in construction: timeline file \"start.xml\" is malformed: the file "
+            "ends before its last element is closed (it stops at line 4, column 1)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -81,12 +81,22 @@ struct LoadLineCase {
 // FBX version the file was written in and which reader read it; nothing goes to standard output.
 TEST(ModelSceneLoadLine, CountsMeshesAndAnimationsAndNamesTheVersions) {
     const LoadLineCase cases[] = {
-        {"one mesh, one take", 1, {"Take 001"}, 7400,
+        {"one mesh, one take",
+         1,
+         {"Take 001"},
+         7400,
          ": 1 mesh, 1 animation (FBX 7.4, read by Brightloom FBX 2026.1)"},
         {"no take", 2, {}, 7500, ": 2 meshes, 0 animations (FBX 7.5, read by Brightloom FBX 2026.1)"},
-        {"two takes", 3, {"Walk", "Run"}, 7400,
+        {"two takes",
+         3,
+         {"Walk", "Run"},
+         7400,
          ": 3 meshes, 2 animations (FBX 7.4, read by Brightloom FBX 2026.1)"},
-        {"no mesh", 0, {"Take 001"}, 7400, ": 0 meshes, 1 animation (FBX 7.4, read by Brightloom FBX 2026.1)"},
+        {"no mesh",
+         0,
+         {"Take 001"},
+         7400,
+         ": 0 meshes, 1 animation (FBX 7.4, read by Brightloom FBX 2026.1)"},
     };
     for (const LoadLineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -113,13 +123,15 @@ TEST(ModelSceneLoadLine, CountsMeshesAndAnimationsAndNamesTheVersions) {
 
 // Needs ../shared (the FBX corpus); skipped where it is absent.
 TEST(ModelSceneLoadLine, ABlenderFileInPlaceOfACharacterSaysWhatItHolds) {
-    const std::string path = std::string(BL_SHARED_DIR) + "/corpus/fbx/blender_279_edge_circle_7400_binary.fbx";
+    const std::string path =
+        std::string(BL_SHARED_DIR) + "/corpus/fbx/blender_279_edge_circle_7400_binary.fbx";
     if (!std::ifstream(path))
         GTEST_SKIP() << "no FBX corpus at " << path;
     bl::ModelScene model(path);
     ASSERT_TRUE(model.importScene());
     // A circle of edges and no animation stack: the character will stand still.
-    EXPECT_EQ(model.describe(), "character \"" + path + "\": 1 mesh, 0 animations (FBX 7.4, read by Brightloom FBX 2026.1)");
+    EXPECT_EQ(model.describe(),
+              "character \"" + path + "\": 1 mesh, 0 animations (FBX 7.4, read by Brightloom FBX 2026.1)");
 }
 
 TEST(ModelSceneTime, AFifoNamedLikeTheCharacterIsRefusedWithoutWaitingOnIt) {

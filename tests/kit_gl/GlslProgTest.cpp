@@ -113,7 +113,8 @@ TEST_F(GlslProgTest, ABuildErrorNamesTheProgramsLabel) {
         FAIL() << "no exception";
     } catch (const gl::GlslProgCompileExc& e) {
         EXPECT_NE(std::string(e.what()).find("FRAGMENT"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("(pass_through.vert + broken.frag)"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("(pass_through.vert + broken.frag)"), std::string::npos)
+            << e.what();
     }
 }
 

@@ -608,17 +608,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MalformedCase{"NotXml", [](const std::string&) { return std::string("this is not < xml &"); },
                       "is malformed: the XML parser stopped at line 1, column 1 (byte 0): expected <", 0},
-        MalformedCase{"CutInsideAKeyframe",
-                      [](const std::string& v) { return v.substr(0, v.find("<value40>")); },
-                      "is malformed: the file ends before its last element is closed (it stops at line 48, column 3)",
-                      0},
-        MalformedCase{"CutInsideATag",
-                      [](const std::string& v) { return v.substr(0, v.rfind("</cereal>") + 4); },
-                      "is malformed: the file ends before its last element is closed (it stops at line 287, column 5)",
-                      0},
+        MalformedCase{
+            "CutInsideAKeyframe", [](const std::string& v) { return v.substr(0, v.find("<value40>")); },
+            "is malformed: the file ends before its last element is closed (it stops at line 48, column 3)",
+            0},
+        MalformedCase{
+            "CutInsideATag", [](const std::string& v) { return v.substr(0, v.rfind("</cereal>") + 4); },
+            "is malformed: the file ends before its last element is closed (it stops at line 287, column 5)",
+            0},
         MalformedCase{"JunkInAClosingTag",
                       [](const std::string&) {
-                          return std::string("<cereal>\n<value0>\n  <value0>5</value0 x>\n</value0>\n</cereal>");
+                          return std::string(
+                              "<cereal>\n<value0>\n  <value0>5</value0 x>\n</value0>\n</cereal>");
                       },
                       "is malformed: the XML parser stopped at line 3, column 21 (byte 38): expected >", 0},
         MalformedCase{"EmptyFile", [](const std::string&) { return std::string(); }, "root", 0},
