@@ -69,6 +69,25 @@ TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded)
     EXPECT_EQ(runner->runFrames(3), 3);
 }
 
+class TrackLoads : public bltest::RunningShow {};
+
+// A track change loads the next track's timeline and music, and says so as at start-up.
+TEST_F(TrackLoads, AreSaidAtATrackChange) {
+    startPaused();
+    kit::log::ScopedCapture capture;
+    app->mNextScene = true;
+    runner->runFrames(1);
+    ASSERT_EQ(bl::trackIndex, 1);
+    ASSERT_NE(app->mStream, nullptr);
+    const std::vector<std::string> loaded = textsAt(capture, kit::log::Level::Info);
+    const std::string lines[] = {
+        "timeline \"sag.xml\": " + std::to_string(bl::scene.keyframeCount) + " keyframes",
+        "music \"sag.ogg\": " + oneDecimal(FSOUND_Stream_GetLengthMs(app->mStream) / 1000.0) + " s"};
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), line), 1)
+            << line << " in " << ::testing::PrintToString(loaded);
+}
+
 TEST(Startup, AMissingMusicFileLeavesAnEmptyStreamAndMakesSetupEndTheShow) {
     ShowFolder folder({"start.ogg"});
     auto runner = startApp();
