@@ -6,7 +6,7 @@ cd "$here"
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libsdl2-dev libepoxy-dev libglm-dev libstb-dev libvorbis-dev libimgui-dev
+  libsdl2-dev libasound2-dev libepoxy-dev libglm-dev libstb-dev libvorbis-dev libimgui-dev
   zlib1g-dev libdeflate-dev libexpat1-dev libcereal-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libtinyobjloader-dev libfast-float-dev
   libgl1-mesa-dri libegl1 libegl-mesa0 xvfb xauth

@@ -2,6 +2,7 @@
 
 #include "kit/audio/VorbisDecoder.h"
 #include "kit/log/Log.h"
+#include "sound/AlsaErrors.h"
 #include "sound/Probe.h"
 
 #include <SDL2/SDL.h>
@@ -290,6 +291,7 @@ void audioCallback(void* user, Uint8* bytes, int length) {
 // False leaves the library silent on the wall clock.
 bool openDevice(Engine& e, int rate, int bufferMs) {
     if (!e.sdlAudio) {
+        sound::silenceAlsaDiagnostics();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             KIT_LOG_W("No audio output (" << SDL_GetError() << "); the music clock runs silently");
             return false;

@@ -55,6 +55,10 @@ extern int trackIndex;
 // The timeline header of the current track.
 extern bl::Scene scene;
 
+// Opens a track's music stream and logs the file and its length. A file that cannot be opened
+// gives nullptr, and the sound library has logged why.
+FSOUND_STREAM* openTrackMusic(const std::string& track);
+
 class BrightloomEngineApp : public kit::app::AppBase {
   public:
     BrightloomEngineApp();

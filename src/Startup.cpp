@@ -18,7 +18,6 @@ int trackIndex = 0;
 namespace {
 constexpr int kWindowWidth = 1920;
 constexpr int kWindowHeight = 1080;
-constexpr int kStreamModeAccurate = 0x20000;
 } // namespace
 
 kit::app::FullScreenOptions showFullScreenOptions() {
@@ -63,6 +62,8 @@ BrightloomEngineApp::BrightloomEngineApp() {
 void BrightloomEngineApp::initContent() {
     mCubeMesh = kit::gl::VboMesh::create(kit::geom::Cube().size(glm::vec3(5.0f)));
     resize();
+    // What the programs lacked is said before the show's files are loaded and reported.
+    kit::gl::GlslProg::reportUnknownUniforms();
     buildControlPanel();
     setVerticalSync(true);
     kit::gl::color(1.0f, 1.0f, 1.0f, 1.0f);
@@ -77,6 +78,8 @@ void BrightloomEngineApp::initContent() {
             KIT_LOG_E("character file \"" << characterFiles[i]
                                           << "\" could not be loaded: " << mModelScenes[i]->mFailure);
             quit(1);
+        } else {
+            KIT_LOG_I(mModelScenes[i]->describe());
         }
     }
     for (size_t i = 0; i < characterFiles.size(); ++i)
@@ -95,8 +98,7 @@ void BrightloomEngineApp::initContent() {
         }
     }
 
-    mStream =
-        FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
+    mStream = openTrackMusic(trackNames[size_t(trackIndex)]);
     if (mSound) {
         FSOUND_Stream_Play(0, mStream);
         mSoundPlaying = true;
@@ -105,7 +107,17 @@ void BrightloomEngineApp::initContent() {
 
 void BrightloomEngineApp::setup() {
     // The decoded first track only feeds the seek bar's waveform; the node is never started.
-    auto buffer = kit::audio::load(trackNames[size_t(trackIndex)] + ".ogg");
+    kit::audio::BufferRef buffer;
+    try {
+        buffer = kit::audio::load(trackNames[size_t(trackIndex)] + ".ogg");
+    } catch (const kit::audio::AudioFileExc&) {
+        if (mStream)
+            throw;
+        // The stream could not open this file either, and the sound library has said why: the
+        // show ends before its first frame without saying it twice.
+        quit(1);
+        return;
+    }
     mAudioPlayer = std::make_shared<kit::audio::BufferPlayerNode>(buffer);
 }
 

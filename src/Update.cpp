@@ -7,18 +7,13 @@
 
 namespace bl {
 
-namespace {
-constexpr int kStreamModeAccurate = 0x20000;
-} // namespace
-
 void BrightloomEngineApp::update() {
     // 1. A pending track change.
     if (mNextScene) {
         trackIndex = (trackIndex + 1) % int(trackNames.size());
         loadTimeline(trackNames[size_t(trackIndex)]);
         FSOUND_STREAM* replaced = mStream;
-        mStream =
-            FSOUND_Stream_OpenFile((trackNames[size_t(trackIndex)] + ".ogg").c_str(), kStreamModeAccurate, 0);
+        mStream = openTrackMusic(trackNames[size_t(trackIndex)]);
         FSOUND_Stream_Close(replaced);
         if (mSound) {
             FSOUND_Stream_Play(0, mStream);

@@ -10,6 +10,7 @@
 #include <epoxy/gl.h>
 
 #include "kit/gl/Context.h"
+#include "kit/gl/GlslProg.h"
 #include "kit/log/Log.h"
 
 namespace kit::app {
@@ -247,6 +248,7 @@ void AppBase::privateUpdate() {
 void AppBase::privateDraw() {
     draw();
     mWindow->swap();
+    kit::gl::GlslProg::reportUnknownUniforms();
 }
 
 bool AppBase::privateFrame() {
@@ -312,6 +314,21 @@ std::string demangle(const char* name) {
     return result;
 }
 
+std::string unqualifiedName(const std::string& name) {
+    size_t start = 0;
+    int nesting = 0; // inside template arguments or "(anonymous namespace)"
+    for (size_t i = 0; i + 1 < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '<' || c == '(')
+            ++nesting;
+        else if ((c == '>' || c == ')') && nesting > 0)
+            --nesting;
+        else if (nesting == 0 && c == ':' && name[i + 1] == ':')
+            start = i + 2;
+    }
+    return name.substr(start);
+}
+
 void setPendingLaunch(const Settings& settings, const RendererGl& renderer,
                       const LaunchOverrides& overrides) {
     pending() = PendingLaunch{settings, renderer, overrides};
@@ -319,7 +336,7 @@ void setPendingLaunch(const Settings& settings, const RendererGl& renderer,
 
 namespace {
 int reportFailure(const char* step, const std::exception& e) {
-    KIT_LOG_E("exception in " << step << ", type: " << demangle(typeid(e).name()) << ", what: " << e.what());
+    KIT_LOG_E("stopped by an error in " << step << ": " << e.what());
     return 1;
 }
 } // namespace

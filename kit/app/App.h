@@ -195,19 +195,26 @@ namespace detail {
 // Settings and overrides for the window the next AppBase opens.
 void setPendingLaunch(const Settings& settings, const RendererGl& renderer, const LaunchOverrides& overrides);
 std::string demangle(const char* name);
+// A demangled class name without the namespaces around it ("bl::BrightloomEngineApp" gives
+// "BrightloomEngineApp"); template arguments keep theirs.
+std::string unqualifiedName(const std::string& name);
+template <class App> std::string registeredTitle() {
+    return unqualifiedName(demangle(typeid(App).name()));
+}
 int launch(const std::string& title, const std::function<std::unique_ptr<AppBase>()>& create,
            const RendererGl& renderer, const std::function<void(Settings*)>& prepareSettings,
            const LaunchOverrides& overrides);
 } // namespace detail
 
 // Runs the application: settings callback, construction (window and context first), `setup`,
-// then the frame loop until quit. Returns the exit code given to `quit` (0 when none). An
-// exception that leaves any step is logged with its type and text and gives a non-zero exit code.
+// then the frame loop until quit. The title registered in the settings is the application class's
+// name. Returns the exit code given to `quit` (0 when none). An exception that leaves any step is
+// logged with its text, in one line, and gives a non-zero exit code.
 template <class App>
 int runApp(const RendererGl& renderer, const std::function<void(Settings*)>& prepareSettings,
            const LaunchOverrides& overrides = LaunchOverrides()) {
     return detail::launch(
-        detail::demangle(typeid(App).name()), [] { return std::unique_ptr<AppBase>(new App()); }, renderer,
+        detail::registeredTitle<App>(), [] { return std::unique_ptr<AppBase>(new App()); }, renderer,
         prepareSettings, overrides);
 }
 

@@ -15,7 +15,7 @@ class TestRunner {
     static std::unique_ptr<TestRunner> create(const std::function<void(Settings*)>& prepareSettings,
                                               LaunchOverrides overrides, Args&&... args) {
         Settings settings;
-        settings.setTitle(detail::demangle(typeid(App).name()));
+        settings.setTitle(detail::registeredTitle<App>());
         if (prepareSettings)
             prepareSettings(&settings);
         detail::setPendingLaunch(settings, RendererGl(), overrides);

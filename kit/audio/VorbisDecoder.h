@@ -15,7 +15,7 @@ namespace kit::audio {
 class AudioFileExc : public std::runtime_error {
   public:
     AudioFileExc(const std::string& label, const std::string& reason)
-        : std::runtime_error("Cannot decode audio file \"" + label + "\": " + reason) {}
+        : std::runtime_error("Cannot read audio file \"" + label + "\": " + reason) {}
 };
 
 class VorbisDecoder {

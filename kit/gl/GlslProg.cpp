@@ -19,6 +19,12 @@ std::map<RegistryKey, GlslProg*>& registry() {
     return r;
 }
 
+// Programs holding unknown names not yet logged, in the order their first one came.
+std::vector<const GlslProg*>& withUnreportedNames() {
+    static std::vector<const GlslProg*> programs;
+    return programs;
+}
+
 // Whether `line` is a "#version" directive ("#", optional blanks, "version").
 bool isVersionLine(const std::string& text, size_t begin, size_t end) {
     size_t i = begin;
@@ -283,6 +289,11 @@ void GlslProg::readInterface() {
 }
 
 GlslProg::~GlslProg() {
+    if (!mUnreportedUnknown.empty()) {
+        logUnknownNames();
+        auto& pending = withUnreportedNames();
+        pending.erase(std::remove(pending.begin(), pending.end(), this), pending.end());
+    }
     auto& r = registry();
     auto it = r.find({mContext, mHandle});
     if (it != r.end() && it->second == this)
@@ -390,12 +401,34 @@ void GlslProg::warn(const std::string& text) const {
     KIT_LOG_W(text << (mLabel.empty() ? "" : " in program " + mLabel));
 }
 
+void GlslProg::noteUnknown(std::string_view name) const {
+    if (!firstWarning(name))
+        return;
+    if (mUnreportedUnknown.empty())
+        withUnreportedNames().push_back(this);
+    mUnreportedUnknown.emplace_back(name);
+}
+
+void GlslProg::logUnknownNames() const {
+    std::string names;
+    for (const std::string& name : mUnreportedUnknown)
+        names += (names.empty() ? "\"" : ", \"") + name + "\"";
+    mUnreportedUnknown.clear();
+    warn("Unknown uniform: " + names);
+}
+
+void GlslProg::reportUnknownUniforms() {
+    auto& pending = withUnreportedNames();
+    for (const GlslProg* prog : pending)
+        prog->logUnknownNames();
+    pending.clear();
+}
+
 template <typename T, typename Setter>
 void GlslProg::setUniform(std::string_view name, GLenum type, const T& value, Setter setter) const {
     const UniformInfo* info = findUniform(name);
     if (!info) {
-        if (firstWarning(name))
-            warn("Unknown uniform: \"" + std::string(name) + "\"");
+        noteUnknown(name);
         return;
     }
     const bool matches =
@@ -466,8 +499,7 @@ void GlslProg::uniform(std::string_view name, const glm::mat4& value, bool trans
 void GlslProg::uniformBlock(std::string_view text, GLuint binding) const {
     const Name* n = findName(text);
     if (!n || n->block == GL_INVALID_INDEX) {
-        if (firstWarning(text))
-            warn("Unknown uniform: \"" + std::string(text) + "\"");
+        noteUnknown(text);
         return;
     }
     glUniformBlockBinding(mHandle, n->block, binding);

@@ -91,10 +91,12 @@ class GlslProg {
     void bind() const;
 
     // Setting a name the program does not declare, or a value whose type differs from the
-    // declaration, changes nothing and logs one warning per program and name: "Unknown uniform: "
-    // or "Uniform type mismatch for " followed by the name in double quotes. An int is accepted
-    // for int, bool and sampler uniforms. The value goes to this program whichever is bound, and
-    // the bound program stays bound.
+    // declaration, changes nothing and warns once per program and name. A type mismatch is logged
+    // at once: "Uniform type mismatch for " followed by the name in double quotes. Unknown names
+    // are gathered and logged by reportUnknownUniforms (or when the program goes), one line per
+    // program: "Unknown uniform: " followed by each name in double quotes, separated by ", ".
+    // An int is accepted for int, bool and sampler uniforms. The value goes to this program
+    // whichever is bound, and the bound program stays bound.
     void uniform(std::string_view name, int value) const;
     void uniform(std::string_view name, float value) const;
     void uniform(std::string_view name, const glm::vec2& value) const;
@@ -140,6 +142,9 @@ class GlslProg {
     // GL type of an active input (GL_FLOAT_MAT4 ...), or 0.
     GLenum getAttribType(std::string_view name) const;
 
+    // Logs, for every program, the unknown names gathered since the last call, in one line.
+    static void reportUnknownUniforms();
+
     // The kit program with this GL name in the current context; nullptr when there is none.
     static GlslProg* findByHandle(GLuint handle);
 
@@ -166,6 +171,8 @@ class GlslProg {
     // True the first time a name is warned about in this program.
     bool firstWarning(std::string_view text) const;
     void warn(const std::string& text) const;
+    void noteUnknown(std::string_view name) const;
+    void logUnknownNames() const;
     template <typename T, typename Setter>
     void setUniform(std::string_view name, GLenum type, const T& value, Setter setter) const;
 
@@ -176,6 +183,7 @@ class GlslProg {
     mutable std::vector<Slot> mSlots; // a power of two, at most half used
     mutable size_t mSlotsUsed = 0;
     mutable std::string mNameTexts;
+    mutable std::vector<std::string> mUnreportedUnknown; // warned about, not yet logged
     UniformInfo mStandard[kStandardUniformCount];
     GLint mColorLocation = -1;
     std::map<std::string, std::pair<GLint, GLenum>, std::less<>> mAttribs;

@@ -21,7 +21,6 @@ void startSdk(FbxManager*& manager, FbxScene*& scene) {
         std::printf("Error: Unable to create FBX Manager!\n");
         std::exit(1);
     }
-    std::printf("Autodesk FBX SDK version %s\n", FbxManager::GetVersion(true));
     FbxIOSettings* settings = FbxIOSettings::Create(manager, IOSROOT);
     manager->SetIOSettings(settings);
     manager->LoadPluginsDirectory(FbxGetApplicationDirectory().Buffer());
@@ -65,6 +64,9 @@ bool ModelScene::importScene() {
         return false;
     bool result = false;
     if (mImporter->Import(mScene)) {
+        int minor = 0, revision = 0;
+        mImporter->GetFileVersion(mFileVersionMajor, minor, revision);
+        mFileVersionMinor = minor;
         const FbxAxisSystem ours(FbxAxisSystem::eYAxis, FbxAxisSystem::eParityOdd,
                                  FbxAxisSystem::eRightHanded);
         if (mScene->GetGlobalSettings().GetAxisSystem() != ours)
@@ -85,6 +87,18 @@ bool ModelScene::importScene() {
     mImporter->Destroy(false);
     mImporter = nullptr;
     return result;
+}
+
+std::string ModelScene::describe() const {
+    auto count = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    const std::string reader = FbxManager::GetVersion(true);
+    return "character \"" + mFileName +
+           "\": " + count(mScene->GetSrcObjectCount<FbxMesh>(), "mesh", "meshes") + ", " +
+           count(mStackNames.GetCount(), "animation", "animations") + " (FBX " +
+           std::to_string(mFileVersionMajor) + "." + std::to_string(mFileVersionMinor) + ", read by " +
+           reader.substr(0, reader.find(" (")) + ")";
 }
 
 bool ModelScene::useFirstTake() {

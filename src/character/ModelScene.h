@@ -7,8 +7,8 @@
 
 namespace bl {
 
-// Starts one SDK instance; prints the version line. Ends the process with exit code 1 when the
-// manager or the scene cannot be created.
+// Starts one SDK instance. Ends the process with exit code 1 when the manager or the scene cannot
+// be created.
 void startSdk(fbx::FbxManager*& manager, fbx::FbxScene*& scene);
 
 class ModelScene {
@@ -22,6 +22,9 @@ class ModelScene {
     bool load();
     // The same without the GL caches: imports, converts, triangulates and splits.
     bool importScene();
+    // One line for the log on a loaded file: its meshes (as split for drawing), its animations, the
+    // FBX version it was written in and the reader's version.
+    std::string describe() const;
     // Selects the first animation stack and its time span; false without one.
     bool useFirstTake();
     // Sets the current time from seconds, looping over the whole seconds of the stop time.
@@ -36,6 +39,8 @@ class ModelScene {
     fbx::FbxTime mStartTime = 0;
     fbx::FbxTime mStopTime = 0;
     fbx::FbxTime mCurrentTime = 0;
+    int mFileVersionMajor = 0; // of the imported file: 7 and 4 for FBX 7.4
+    int mFileVersionMinor = 0;
     // What the import is doing or why it failed; nothing shows it.
     std::string mStatus;
     // Why the file could not be opened or imported, in one line; empty while nothing failed.

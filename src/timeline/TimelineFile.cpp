@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <sstream>
 
 #include <dirent.h>
@@ -16,6 +17,7 @@
 #include "kit/fs/RegularFile.h"
 #include "kit/log/Log.h"
 #include "src/timeline/XmlNesting.h"
+#include "src/timeline/XmlSyntax.h"
 
 namespace bl {
 
@@ -359,6 +361,7 @@ void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI
         // cannot be read must not be replaced by them, nor later saved over.
         if (!failure.missing())
             throw TimelineFileError("cannot read the timeline file \"" + path + "\": " + failure.reason);
+        KIT_LOG_I("no timeline file \"" << path << "\": the track starts from the 2 default keyframes");
         scene.keyframeCount = 2;
         defaults[0].startTime = 0.0f;
         defaults[1].startTime = 10.0f;
@@ -372,8 +375,21 @@ void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI
         if (xmlNestingDepth(text) > kMaxElementDepth)
             throw TimelineFileError("elements nest deeper than " + std::to_string(kMaxElementDepth) +
                                     " levels");
+        // The archive only says that the text did not parse, and guesses why.
+        const std::string fault = xmlSyntaxFault(text);
+        if (!fault.empty()) {
+            element.clear(); // the fault names its own place
+            throw TimelineFileError(fault);
+        }
         std::istringstream in(std::move(text));
-        cereal::XMLInputArchive ar(in);
+        // The text parses, so the archive can only miss its root element; its own message guesses.
+        std::unique_ptr<cereal::XMLInputArchive> archive;
+        try {
+            archive = std::make_unique<cereal::XMLInputArchive>(in);
+        } catch (const cereal::Exception&) {
+            throw TimelineFileError("it has no root element named \"cereal\"");
+        }
+        cereal::XMLInputArchive& ar = *archive;
         element = "the header";
         if (ar.getNodeName() == nullptr)
             throw TimelineFileError("the root element is empty");
@@ -391,11 +407,14 @@ void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI
             ar(KeyframeIn{keyframes.back(), scene.version});
         }
     } catch (const std::exception& e) {
-        throw TimelineFileError("timeline file \"" + path + "\" is malformed: " + element + ": " + e.what());
+        throw TimelineFileError("timeline file \"" + path +
+                                "\" is malformed: " + (element.empty() ? "" : element + ": ") + e.what());
     }
 
     if (!keyframes.empty())
         current = keyframes.front();
+    KIT_LOG_I("timeline \"" << path << "\": " << keyframes.size()
+                            << (keyframes.size() == 1 ? " keyframe" : " keyframes"));
 }
 
 bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes) {

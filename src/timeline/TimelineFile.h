@@ -45,6 +45,7 @@ void readKeyframeRecord(cereal::XMLInputArchive& ar, dataGUI& keyframe, int vers
 // Throws TimelineFileError, naming the file and the cause, for a file that is there but cannot
 // be read (or is not a regular file: nothing waits on a FIFO or a device), leaving the list
 // empty; and for a file that is not a timeline, leaving the lists as far as reading got.
+// What was loaded (the file and its keyframe count, or that the defaults stand in) is logged.
 void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI>& keyframes,
                       DefaultKeyframes& defaults, dataGUI& current);
 

@@ -1,3 +1,11 @@
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iomanip>
+#include <regex>
+#include <sstream>
+
 #include "kit/audio/Audio.h"
 #include "kit/log/Log.h"
 #include "sound/fsound.h"
@@ -8,10 +16,45 @@ namespace {
 using bltest::ShowFolder;
 using bltest::startApp;
 
+std::vector<std::string> textsAt(const kit::log::ScopedCapture& capture, kit::log::Level level) {
+    std::vector<std::string> texts;
+    for (const auto& e : capture.entries())
+        if (e.meta.level == level)
+            texts.push_back(e.text);
+    return texts;
+}
+
+std::string oneDecimal(double value) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(1) << value;
+    return text.str();
+}
+
 TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded) {
     ShowFolder folder;
+    kit::log::ScopedCapture capture;
+    testing::internal::CaptureStdout();
     auto runner = startApp();
+    const std::string printed = testing::internal::GetCapturedStdout();
     auto& app = runner->as<bl::BrightloomEngineApp>();
+    EXPECT_STREQ(SDL_GetWindowTitle(app.getWindow().sdlWindow()), "BrightloomEngineApp");
+
+    // Each file loaded is said in one line of the log, and nothing else goes to standard output.
+    EXPECT_EQ(printed, "");
+    const std::vector<std::string> loaded = textsAt(capture, kit::log::Level::Info);
+    ASSERT_EQ(loaded.size(), 6u) << ::testing::PrintToString(loaded);
+    EXPECT_EQ(loaded[0], "timeline \"start.xml\": " + std::to_string(bl::scene.keyframeCount) + " keyframes");
+    const char* characters[] = {"spline.fbx", "eagle4.fbx", "elve.fbx", "spline.fbx"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(std::regex_match(loaded[size_t(1 + i)],
+                                     std::regex(std::string("character \"") + characters[i] +
+                                                "\": [1-9][0-9]* meshes, 1 animation \\(FBX 7\\.4, read by "
+                                                "Brightloom FBX [0-9.]+\\)")))
+            << loaded[size_t(1 + i)];
+    ASSERT_NE(app.mStream, nullptr);
+    EXPECT_EQ(loaded[5],
+              "music \"start.ogg\": " + oneDecimal(FSOUND_Stream_GetLengthMs(app.mStream) / 1000.0) + " s");
+
     EXPECT_FALSE(app.isQuitRequested());
     EXPECT_TRUE(app.isCursorHidden());
     EXPECT_EQ(bl::trackIndex, 0);
@@ -26,24 +69,87 @@ TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded)
     EXPECT_EQ(runner->runFrames(3), 3);
 }
 
-TEST(Startup, AMissingMusicFileLeavesAnEmptyStreamAndMakesSetupFail) {
+class TrackLoads : public bltest::RunningShow {};
+
+// A track change loads the next track's timeline and music, and says so as at start-up.
+TEST_F(TrackLoads, AreSaidAtATrackChange) {
+    startPaused();
+    kit::log::ScopedCapture capture;
+    app->mNextScene = true;
+    runner->runFrames(1);
+    ASSERT_EQ(bl::trackIndex, 1);
+    ASSERT_NE(app->mStream, nullptr);
+    const std::vector<std::string> loaded = textsAt(capture, kit::log::Level::Info);
+    const std::string lines[] = {
+        "timeline \"sag.xml\": " + std::to_string(bl::scene.keyframeCount) + " keyframes",
+        "music \"sag.ogg\": " + oneDecimal(FSOUND_Stream_GetLengthMs(app->mStream) / 1000.0) + " s"};
+    for (const std::string& line : lines)
+        EXPECT_EQ(std::count(loaded.begin(), loaded.end(), line), 1)
+            << line << " in " << ::testing::PrintToString(loaded);
+}
+
+TEST(Startup, AMissingMusicFileLeavesAnEmptyStreamAndMakesSetupEndTheShow) {
     ShowFolder folder({"start.ogg"});
     auto runner = startApp();
     auto& app = runner->as<bl::BrightloomEngineApp>();
     EXPECT_EQ(app.mStream, nullptr);
     EXPECT_EQ(FSOUND_Stream_GetTime(app.mStream), 0);
-    EXPECT_THROW(runner->setup(), kit::audio::AudioFileExc);
+    runner->setup();
+    EXPECT_TRUE(app.isQuitRequested());
+    EXPECT_EQ(app.getExitCode(), 1);
+    EXPECT_EQ(runner->runFrames(1), 0);
 }
 
-TEST(Startup, TheLauncherLogsAFailedSetupAndExitsNonZero) {
-    ShowFolder folder({"start.ogg"});
+struct FatalFileCase {
+    const char* name;
+    std::function<void()> spoil; // in the show folder
+    const char* file;
+    const char* says; // the one line that names the file
+};
+
+void PrintTo(const FatalFileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FatalFile : public ::testing::TestWithParam<FatalFileCase> {};
+
+// A file the show cannot start without is named once, with its cause in plain words and no C++
+// type name, as the last warning or error of the run; the show ends with a failure code.
+TEST_P(FatalFile, IsSaidOnceAsTheLastWordAndTheShowEndsNonZero) {
+    const FatalFileCase& c = GetParam();
+    ShowFolder folder;
+    c.spoil();
     kit::log::ScopedCapture capture;
     bl::registerResources();
     const int exitCode = kit::app::runApp<bl::BrightloomEngineApp>(
         bl::brightloomRenderer(), bl::prepareSettings, bltest::smallWindow());
     EXPECT_NE(exitCode, 0);
-    EXPECT_TRUE(capture.contains("AudioFileExc"));
-    EXPECT_TRUE(capture.contains("start.ogg"));
+    std::vector<std::string> problems;
+    for (const auto& e : capture.entries())
+        if (e.meta.level >= kit::log::Level::Warning)
+            problems.push_back(e.text);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_EQ(problems.back(), c.says);
+    EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
+                            [&](const std::string& t) { return t.find(c.file) != std::string::npos; }),
+              1)
+        << ::testing::PrintToString(problems);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Startup, FatalFile,
+    ::testing::Values(
+        FatalFileCase{"MissingMusic", [] { std::filesystem::remove("start.ogg"); }, "start.ogg",
+                      "Cannot read audio file \"start.ogg\": No such file or directory"},
+        FatalFileCase{
+            "TimelineCutShort",
+            [] {
+                std::ofstream("start.xml", std::ios::trunc)
+                    << "<?xml version=\"1.0\"?>\n<cereal>\n<value0>\n";
+            },
+            "start.xml",
+            "stopped by an error in construction: timeline file \"start.xml\" is malformed: the file "
+            "ends before its last element is closed (it stops at line 4, column 1)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,3 +1,6 @@
+#include <cstdio>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include "src/character/ModelScene.h"
@@ -51,8 +54,7 @@ TEST(ModelSceneTime, LongLoopsSnapToSinglePrecision) {
 TEST(ModelSceneTime, AFileThatIsMissingLoadsNothingAndTakesNoTake) {
     testing::internal::CaptureStdout();
     bl::ModelScene model("no-such-character.fbx");
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.rfind("Autodesk FBX SDK version ", 0), 0u) << printed;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ""); // the reader's version goes in the load line
     EXPECT_NE(model.mStatus.find("Unable to open file no-such-character.fbx"), std::string::npos);
     EXPECT_FALSE(model.load());
     EXPECT_EQ(model.mImporter, nullptr);
@@ -65,6 +67,71 @@ TEST(ModelSceneTime, AFileThatIsMissingLoadsNothingAndTakesNoTake) {
     EXPECT_EQ(model.mStopTime.Get(), 0);
     EXPECT_EQ(model.mCurrentTime.Get(), 0);
     EXPECT_STREQ(model.mScene->GetName(), "My Scene");
+}
+
+struct LoadLineCase {
+    const char* name;
+    int meshes;
+    std::vector<const char*> takes;
+    int version;
+    const char* says; // after the file's name
+};
+
+// The log line of a loaded character counts what the show will draw and animate, and says which
+// FBX version the file was written in and which reader read it; nothing goes to standard output.
+TEST(ModelSceneLoadLine, CountsMeshesAndAnimationsAndNamesTheVersions) {
+    const LoadLineCase cases[] = {
+        {"one mesh, one take",
+         1,
+         {"Take 001"},
+         7400,
+         ": 1 mesh, 1 animation (FBX 7.4, read by Brightloom FBX 2026.1)"},
+        {"no take", 2, {}, 7500, ": 2 meshes, 0 animations (FBX 7.5, read by Brightloom FBX 2026.1)"},
+        {"two takes",
+         3,
+         {"Walk", "Run"},
+         7400,
+         ": 3 meshes, 2 animations (FBX 7.4, read by Brightloom FBX 2026.1)"},
+        {"no mesh",
+         0,
+         {"Take 001"},
+         7400,
+         ": 0 meshes, 1 animation (FBX 7.4, read by Brightloom FBX 2026.1)"},
+    };
+    for (const LoadLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FbxManager* manager = FbxManager::Create();
+        FbxScene* scene = FbxScene::Create(manager, "s");
+        for (int m = 0; m < c.meshes; ++m)
+            stripMesh(scene, 2 + m);
+        for (const char* take : c.takes)
+            fbxtest::addStack(scene, take, 2.0);
+        const std::string path = ::testing::TempDir() + "load-line-" + std::to_string(::getpid()) + ".fbx";
+        {
+            const std::vector<char> bytes = FbxWriteBinary(scene, c.version);
+            std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+        }
+        manager->Destroy();
+        testing::internal::CaptureStdout();
+        bl::ModelScene model(path);
+        ASSERT_TRUE(model.importScene());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(model.describe(), "character \"" + path + "\"" + c.says);
+        std::remove(path.c_str());
+    }
+}
+
+// Needs ../shared (the FBX corpus); skipped where it is absent.
+TEST(ModelSceneLoadLine, ABlenderFileInPlaceOfACharacterSaysWhatItHolds) {
+    const std::string path =
+        std::string(BL_SHARED_DIR) + "/corpus/fbx/blender_279_edge_circle_7400_binary.fbx";
+    if (!std::ifstream(path))
+        GTEST_SKIP() << "no FBX corpus at " << path;
+    bl::ModelScene model(path);
+    ASSERT_TRUE(model.importScene());
+    // A circle of edges and no animation stack: the character will stand still.
+    EXPECT_EQ(model.describe(),
+              "character \"" + path + "\": 1 mesh, 0 animations (FBX 7.4, read by Brightloom FBX 2026.1)");
 }
 
 TEST(ModelSceneTime, AFifoNamedLikeTheCharacterIsRefusedWithoutWaitingOnIt) {

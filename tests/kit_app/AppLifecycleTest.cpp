@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "kit/app/App.h"
@@ -19,6 +20,7 @@ bool gQuitInConstructor = false;
 int gQuitCode = 0;
 bool gThrowInSetup = false;
 int gQuitAfterFrames = 3;
+std::string gTitle;
 
 class RecordingApp : public AppBase {
   public:
@@ -32,6 +34,7 @@ class RecordingApp : public AppBase {
     }
     void setup() override {
         gCalls.push_back("setup");
+        gTitle = SDL_GetWindowTitle(getWindow().sdlWindow());
         if (gThrowInSetup)
             throw std::runtime_error("cannot decode start.ogg");
     }
@@ -73,6 +76,7 @@ class AppLaunchTest : public ::testing::TestWithParam<LaunchCase> {};
 TEST_P(AppLaunchTest, RunsSetUpStepsInOrderAndEndsAsRequested) {
     const LaunchCase& c = GetParam();
     gCalls.clear();
+    gTitle.clear();
     gQuitInConstructor = c.quitInConstructor;
     gQuitCode = c.quitCode;
     gThrowInSetup = c.throwInSetup;
@@ -83,9 +87,12 @@ TEST_P(AppLaunchTest, RunsSetUpStepsInOrderAndEndsAsRequested) {
     EXPECT_EQ(exitCode, c.expectedExit);
     EXPECT_EQ(gCalls, c.expectedCalls);
     if (c.throwInSetup) {
-        EXPECT_TRUE(capture.contains("std::runtime_error"));
-        EXPECT_TRUE(capture.contains("cannot decode start.ogg"));
+        // Said once, in the exception's own words: no C++ type name.
+        ASSERT_EQ(capture.entries().size(), 1u);
+        EXPECT_EQ(capture.entries()[0].meta.level, kit::log::Level::Error);
+        EXPECT_EQ(capture.entries()[0].text, "stopped by an error in setup: cannot decode start.ogg");
     }
+    EXPECT_EQ(gTitle, "RecordingApp");
 }
 
 INSTANTIATE_TEST_SUITE_P(Lifecycle, AppLaunchTest,
@@ -115,6 +122,26 @@ INSTANTIATE_TEST_SUITE_P(Lifecycle, AppLaunchTest,
                                                       1,
                                                       {"construct", "construct-end", "setup"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AppSettings, TheRegisteredTitleIsTheClassNameWithoutItsNamespaces) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"bl::BrightloomEngineApp", "BrightloomEngineApp"},
+        {"(anonymous namespace)::RecordingApp", "RecordingApp"},
+        {"a::b::Show<x::Y, std::map<int, z::W> >", "Show<x::Y, std::map<int, z::W> >"},
+        {"PlainApp", "PlainApp"},
+    };
+    for (const auto& [demangled, title] : cases)
+        EXPECT_EQ(kit::app::detail::unqualifiedName(demangled), title) << demangled;
+    std::string registered;
+    kit::app::runApp<RecordingApp>(
+        kit::app::RendererGl(),
+        [&](kit::app::Settings* s) {
+            registered = s->getTitle();
+            s->setShouldQuit(true);
+        },
+        hiddenWindow());
+    EXPECT_EQ(registered, "RecordingApp");
+}
 
 TEST(AppSettings, QuitRequestedBySettingsCreatesNoApplication) {
     gCalls.clear();

@@ -113,7 +113,8 @@ TEST_F(GlslProgTest, ABuildErrorNamesTheProgramsLabel) {
         FAIL() << "no exception";
     } catch (const gl::GlslProgCompileExc& e) {
         EXPECT_NE(std::string(e.what()).find("FRAGMENT"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("(pass_through.vert + broken.frag)"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("(pass_through.vert + broken.frag)"), std::string::npos)
+            << e.what();
     }
 }
 
@@ -151,20 +152,55 @@ size_t countStartingWith(const kit::log::ScopedCapture& capture, const std::stri
 const char* kValueFragment = "uniform float uValue;\nuniform sampler2D uTex;\nout vec4 oColor;\n"
                              "void main() { oColor = vec4(uValue) + texture(uTex, vec2(0.5)); }\n";
 
-TEST_F(GlslProgTest, UnknownUniformChangesNothingAndWarnsOncePerProgramAndName) {
-    auto prog = makeProgram(kValueFragment);
-    auto other = makeProgram(kValueFragment);
+kit::gl::GlslProgRef labelledProgram(const std::string& label, const std::string& fragment) {
+    return kit::gl::GlslProg::create(
+        kit::gl::GlslProg::Format().vertex(kitgltest::passThroughVertex()).fragment(fragment).label(label));
+}
+
+std::vector<std::string> warnings(const kit::log::ScopedCapture& capture) {
+    std::vector<std::string> texts;
+    for (const auto& e : capture.entries())
+        if (e.meta.level == kit::log::Level::Warning)
+            texts.push_back(e.text);
+    return texts;
+}
+
+// Unknown names change nothing; each program's new ones are logged together, in one line, when the
+// frame's warnings are reported, and each name once per program.
+TEST_F(GlslProgTest, UnknownUniformsChangeNothingAndAreLoggedInOneLinePerProgram) {
+    auto prog = labelledProgram("first", kValueFragment);
+    auto other = labelledProgram("second", kValueFragment);
     prog->uniform("uValue", 0.25f);
     kit::log::ScopedCapture capture;
     prog->uniform("uMissing", 1.0f);
     prog->uniform("uMissing", glm::vec3(1.0f));
     prog->uniform("uMissing", 2);
-    prog->uniformBlock("uMissing", 0);
     other->uniform("uMissing", 1.0f);
-    EXPECT_EQ(countStartingWith(capture, "Unknown uniform: \"uMissing\""), 2u); // one per program
     prog->uniformBlock("Lights", 0);
-    EXPECT_EQ(countStartingWith(capture, "Unknown uniform: \"Lights\""), 1u);
-    EXPECT_EQ(capture.entries().size(), 3u);
+    prog->uniformBlock("uMissing", 0);
+    prog->uniform("uOther", glm::mat4(1.0f));
+    EXPECT_TRUE(capture.entries().empty());
+    kit::gl::GlslProg::reportUnknownUniforms();
+    EXPECT_EQ(warnings(capture), (std::vector<std::string>{
+                                     "Unknown uniform: \"uMissing\", \"Lights\", \"uOther\" in program first",
+                                     "Unknown uniform: \"uMissing\" in program second"}));
+    // Names already logged stay quiet; a new one gets a line of its own, and so do the names a
+    // program gathered before it goes.
+    prog->uniform("uMissing", 1.0f);
+    other->uniform("uMissing", 1.0f);
+    kit::gl::GlslProg::reportUnknownUniforms();
+    EXPECT_EQ(capture.entries().size(), 2u);
+    prog->uniform("uLater", 1.0f);
+    prog->uniform("uMissing", 1.0f);
+    kit::gl::GlslProg::reportUnknownUniforms();
+    other->uniform("uGone", 1.0f);
+    other.reset();
+    kit::gl::GlslProg::reportUnknownUniforms();
+    EXPECT_EQ(warnings(capture), (std::vector<std::string>{
+                                     "Unknown uniform: \"uMissing\", \"Lights\", \"uOther\" in program first",
+                                     "Unknown uniform: \"uMissing\" in program second",
+                                     "Unknown uniform: \"uLater\" in program first",
+                                     "Unknown uniform: \"uGone\" in program second"}));
     EXPECT_FLOAT_EQ(uniformValue(*prog, "uValue"), 0.25f);
     GLint current = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
@@ -172,21 +208,25 @@ TEST_F(GlslProgTest, UnknownUniformChangesNothingAndWarnsOncePerProgramAndName) 
 }
 
 // Many names the program lacks, and the blocks and uniforms it has, stay apart however many
-// there are: each lacking name warns once, the declared ones keep working.
-TEST_F(GlslProgTest, ManyUnknownNamesEachWarnOnceAndLeaveTheDeclaredOnesWorking) {
+// there are: each lacking name is logged once, the declared ones keep working.
+TEST_F(GlslProgTest, ManyUnknownNamesEachLoggedOnceAndLeaveTheDeclaredOnesWorking) {
     auto prog = makeProgram("layout(std140) uniform Lights { vec4 uLight; };\nuniform float uValue;\n"
                             "uniform sampler2D uTex;\nout vec4 oColor;\n"
                             "void main() { oColor = vec4(uValue) + texture(uTex, vec2(0.5)) + uLight; }\n");
     kit::log::ScopedCapture capture;
+    std::string expected;
+    for (int i = 0; i < 100; ++i)
+        expected += (i ? ", \"uMissing" : "Unknown uniform: \"uMissing") + std::to_string(i) + "\"";
     for (int round = 0; round < 3; ++round) {
         for (int i = 0; i < 100; ++i)
             prog->uniform("uMissing" + std::to_string(i), float(i));
         prog->uniform("uValue", 0.5f + float(round));
         prog->uniform("uTex", round);
         prog->uniformBlock("Lights", GLuint(round));
+        kit::gl::GlslProg::reportUnknownUniforms();
     }
-    EXPECT_EQ(countStartingWith(capture, "Unknown uniform: \"uMissing"), 100u);
-    EXPECT_EQ(capture.entries().size(), 100u);
+    EXPECT_EQ(warnings(capture), std::vector<std::string>{expected});
+    EXPECT_EQ(capture.entries().size(), 1u);
     EXPECT_FLOAT_EQ(uniformValue(*prog, "uValue"), 2.5f);
     GLint unit = -1;
     glGetUniformiv(prog->getHandle(), glGetUniformLocation(prog->getHandle(), "uTex"), &unit);

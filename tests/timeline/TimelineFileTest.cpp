@@ -304,6 +304,42 @@ TEST(TimelineLoad, MissingFileGivesTheTwoDefaultKeyframes) {
     EXPECT_TRUE(sameKeyframe(l.current, liveBefore));
 }
 
+struct LoadLineCase {
+    const char* name;
+    const char* text; // nullptr: no file
+    const char* says; // "%" stands for the path
+    size_t keyframes; // the list's length after loading
+};
+
+// Loading says in one line what the track starts from: the file and its keyframe count, or the
+// defaults when there is no file.
+TEST(TimelineLoad, SaysInOneLineWhatWasLoaded) {
+    const LoadLineCase cases[] = {
+        {"NoFile", nullptr, "no timeline file \"%\": the track starts from the 2 default keyframes", 2},
+        {"TwoKeyframes", "", "timeline \"%\": 2 keyframes", 2},
+        {"OneKeyframe", "1", "timeline \"%\": 1 keyframe", 1},
+        {"NoKeyframe", "0", "timeline \"%\": 0 keyframes", 0},
+    };
+    for (const LoadLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.file("start.xml");
+        if (c.text) {
+            const std::string saved = readFile(fixture("saved_v5.xml"));
+            writeFile(path, *c.text ? replaceFirst(saved, "<value1>2</value1>",
+                                                   std::string("<value1>") + c.text + "</value1>")
+                                    : saved);
+        }
+        kit::log::ScopedCapture log;
+        Loaded l;
+        l.load(path);
+        ASSERT_EQ(log.entries().size(), 1u);
+        EXPECT_EQ(log.entries()[0].meta.level, kit::log::Level::Info);
+        EXPECT_EQ(log.entries()[0].text, replaceFirst(c.says, "%", path));
+        EXPECT_EQ(l.keyframes.size(), c.keyframes);
+    }
+}
+
 // What a folder holds, each name with its kind, and for plain files their contents.
 std::map<std::string, std::string> folderListing(const std::string& folder) {
     std::map<std::string, std::string> listing;
@@ -538,6 +574,7 @@ TEST_P(Malformed, EndsWithOneErrorNamingTheFile) {
         const std::string what = e.what();
         EXPECT_NE(what.find("\"" + path + "\""), std::string::npos) << what;
         EXPECT_NE(what.find(c.says), std::string::npos) << what;
+        EXPECT_EQ(what.find("likely due to"), std::string::npos) << what; // no guessing
     }
     EXPECT_EQ(static_cast<int>(l.keyframes.size()), c.keyframesLeft);
 }
@@ -570,11 +607,25 @@ INSTANTIATE_TEST_SUITE_P(
     Files, Malformed,
     ::testing::Values(
         MalformedCase{"NotXml", [](const std::string&) { return std::string("this is not < xml &"); },
-                      "the document: XML Parsing failed", 0},
+                      "is malformed: the XML parser stopped at line 1, column 1 (byte 0): expected <", 0},
+        MalformedCase{
+            "CutInsideAKeyframe", [](const std::string& v) { return v.substr(0, v.find("<value40>")); },
+            "is malformed: the file ends before its last element is closed (it stops at line 48, column 3)",
+            0},
+        MalformedCase{
+            "CutInsideATag", [](const std::string& v) { return v.substr(0, v.rfind("</cereal>") + 4); },
+            "is malformed: the file ends before its last element is closed (it stops at line 287, column 5)",
+            0},
+        MalformedCase{"JunkInAClosingTag",
+                      [](const std::string&) {
+                          return std::string(
+                              "<cereal>\n<value0>\n  <value0>5</value0 x>\n</value0>\n</cereal>");
+                      },
+                      "is malformed: the XML parser stopped at line 3, column 21 (byte 38): expected >", 0},
         MalformedCase{"EmptyFile", [](const std::string&) { return std::string(); }, "root", 0},
         MalformedCase{"NoCerealRoot",
                       [](const std::string& v) { return replaceAll(v, "cereal>", "timeline>"); },
-                      "Could not detect cereal root node", 0},
+                      "the document: it has no root element named \"cereal\"", 0},
         MalformedCase{"EmptyRoot", [](const std::string&) { return std::string("<cereal></cereal>"); },
                       "root element is empty", 0},
         MalformedCase{"HeaderWithOneValue",
