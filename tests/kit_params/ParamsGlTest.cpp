@@ -512,4 +512,40 @@ TEST_F(ParamsBarsGl, RowsShowTheVariableAfterTheRefreshInterval) {
     setClock({});
 }
 
+// A bar taller than the window ends at the window's bottom, so that its scroll range reaches its
+// last row, at the window's size and after the window was made smaller.
+TEST_F(ParamsBarsGl, EveryRowOfABarTallerThanTheWindowScrollsIntoView) {
+    std::vector<float> extra(60, 1.0f);
+    for (size_t i = 0; i < extra.size(); ++i)
+        bar->addParam("Row " + std::to_string(i), &extra[i], "");
+    bar->define("size='320 1200'");
+    frame();
+    const glm::vec4 firstBefore = *bar->getDrawnRect("GlobalTime");
+    EXPECT_FALSE(bar->getDrawnRect("Row 59")) << "the last row starts out of view";
+
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    for (const int height : {kHeight, 200}) {
+        SDL_SetWindowSize(window, kWidth, height);
+        handleEvent(mouse(SDL_MOUSEMOTION, 100, 100));
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = -1;
+        for (int i = 0; i < 60; ++i) {
+            EXPECT_TRUE(handleEvent(wheel));
+            frame();
+        }
+        const auto last = bar->getDrawnRect("Row 59");
+        ASSERT_TRUE(last) << "window height " << height;
+        EXPECT_LE(last->w, float(height)) << "window height " << height;
+        // Scrolled back up: the bar kept its place and its width.
+        wheel.wheel.y = 1;
+        for (int i = 0; i < 60; ++i) {
+            handleEvent(wheel);
+            frame();
+        }
+        EXPECT_EQ(*bar->getDrawnRect("GlobalTime"), firstBefore) << "window height " << height;
+    }
+    SDL_SetWindowSize(window, kWidth, kHeight);
+}
+
 } // namespace
