@@ -548,4 +548,37 @@ TEST_F(ParamsBarsGl, EveryRowOfABarTallerThanTheWindowScrollsIntoView) {
     SDL_SetWindowSize(window, kWidth, kHeight);
 }
 
+// A rotation row's ball draws the rotation a quaternion of any length stands for: no axis reaches
+// past its circle.
+TEST_F(ParamsBarsGl, TheRotationBallDrawsItsAxesInsideItsCircle) {
+    double t = 100.0;
+    setClock([&] { return t; });
+    // (w, x, y, z): one of the show's own values, and a quarter turn about z three times too long.
+    for (const glm::quat q : {glm::quat(1.0f, 2.0f, 1.0f, 1.0f), glm::quat(2.1213f, 0.0f, 0.0f, 2.1213f)}) {
+        camRot = q;
+        t += 1.0;
+        frame();
+        const auto row = bar->getDrawnRect("Cam.Rot");
+        ASSERT_TRUE(row);
+        const float size = row->w - row->y; // the ball is the row's square at the left of its value
+        const glm::vec2 centre(row->x + size / 2.0f, row->y + size / 2.0f);
+        const auto img = readWindow();
+        int axisPixels = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const float d = glm::length(glm::vec2(float(x) + 0.5f, float(y) + 0.5f) - centre);
+                if (d < size / 2.0f + 2.0f || d > 2.0f * size)
+                    continue;
+                const Pixel p = at(img, x, y);
+                // An axis's colour over the bar, as far as its depth fades it.
+                const bool red = p.r > p.g + 60 && p.r > p.b + 50;
+                const bool green = p.g > p.r + 50 && p.g > p.b + 40;
+                const bool blue = p.b > p.r + 90 && p.b > p.g + 60;
+                axisPixels += red || green || blue;
+            }
+        EXPECT_EQ(axisPixels, 0) << "quaternion " << q.x << " " << q.y << " " << q.z << " " << q.w;
+    }
+    setClock({});
+}
+
 } // namespace
