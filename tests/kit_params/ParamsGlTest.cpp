@@ -581,4 +581,32 @@ TEST_F(ParamsBarsGl, TheRotationBallDrawsItsAxesInsideItsCircle) {
     setClock({});
 }
 
+// Ctrl+click opens a number for typing, as a double-click does; Return ends the typing.
+TEST_F(ParamsBarsGl, CtrlClickOpensANumberForTyping) {
+    auto key = [](Uint32 type, SDL_Keycode sym, Uint16 mod) {
+        SDL_Event k{};
+        k.type = type;
+        k.key.keysym.sym = sym;
+        k.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        k.key.keysym.mod = mod;
+        return handleEvent(k);
+    };
+    key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL);
+    const glm::ivec2 at = centre("Number");
+    handleEvent(mouse(SDL_MOUSEBUTTONDOWN, at.x, at.y));
+    handleEvent(mouse(SDL_MOUSEBUTTONUP, at.x, at.y));
+    key(SDL_KEYUP, SDLK_LCTRL, KMOD_NONE);
+    frame();
+    EXPECT_TRUE(key(SDL_KEYDOWN, SDLK_BACKSPACE, KMOD_NONE));
+    key(SDL_KEYUP, SDLK_BACKSPACE, KMOD_NONE);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "33");
+    EXPECT_TRUE(handleEvent(text));
+    EXPECT_TRUE(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE));
+    key(SDL_KEYUP, SDLK_RETURN, KMOD_NONE);
+    frame();
+    EXPECT_EQ(number, 33);
+}
+
 } // namespace
