@@ -609,4 +609,24 @@ TEST_F(ParamsBarsGl, CtrlClickOpensANumberForTyping) {
     EXPECT_EQ(number, 33);
 }
 
+// The main bar resizes from its lower right corner, and not past the window's bottom.
+TEST_F(ParamsBarsGl, TheMainBarResizesFromItsCornerWithinTheWindow) {
+    auto drag = [&](glm::ivec2 from, glm::ivec2 to) {
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, from.x, from.y)));
+        frame();
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEMOTION, to.x, to.y)));
+        frame();
+        handleEvent(mouse(SDL_MOUSEBUTTONUP, to.x, to.y));
+        frame();
+    };
+    ASSERT_TRUE(bar->getDrawnRect("Light.Color.Diff"));
+    drag(glm::ivec2(317, 342), glm::ivec2(317, 242));
+    EXPECT_FALSE(bar->getDrawnRect("Light.Color.Diff")) << "the bar became lower";
+    EXPECT_TRUE(bar->getDrawnRect("GlobalTime"));
+    drag(glm::ivec2(317, 242), glm::ivec2(317, 700));
+    const auto last = bar->getDrawnRect("Light.Color.Diff");
+    ASSERT_TRUE(last) << "the bar became higher";
+    EXPECT_LE(last->w, float(kHeight));
+}
+
 } // namespace
