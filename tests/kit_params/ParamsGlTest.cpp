@@ -524,6 +524,10 @@ TEST_F(ParamsBarsGl, EveryRowOfABarTallerThanTheWindowScrollsIntoView) {
     EXPECT_FALSE(bar->getDrawnRect("Row 59")) << "the last row starts out of view";
 
     SDL_Window* window = SDL_GL_GetCurrentWindow();
+    struct RestoreSize {
+        SDL_Window* window;
+        ~RestoreSize() { SDL_SetWindowSize(window, kWidth, kHeight); }
+    } restore{window};
     for (const int height : {kHeight, 200}) {
         SDL_SetWindowSize(window, kWidth, height);
         handleEvent(mouse(SDL_MOUSEMOTION, 100, 100));
@@ -545,7 +549,6 @@ TEST_F(ParamsBarsGl, EveryRowOfABarTallerThanTheWindowScrollsIntoView) {
         }
         EXPECT_EQ(*bar->getDrawnRect("GlobalTime"), firstBefore) << "window height " << height;
     }
-    SDL_SetWindowSize(window, kWidth, kHeight);
 }
 
 // A rotation row's ball draws the rotation a quaternion of any length stands for: no axis reaches
