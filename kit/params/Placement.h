@@ -11,8 +11,8 @@ struct Placement {
 
 // A bar keeps its width (its columns do not scroll) and moves left only as far as it must. It
 // keeps its top and is cut at the window's bottom, its rows scrolling instead, but not below
-// `minHeight` (its title and a row): lower than that it moves up. A window smaller than the bar
-// gets all of it. Whole pixels.
+// `minHeight` (its title and a row): lower than that it moves up. In a window narrower or lower
+// than that, the bar fills it. Whole pixels.
 Placement fitInside(glm::vec2 pos, glm::vec2 size, glm::vec2 window, float minHeight);
 
 } // namespace kit::params::detail
