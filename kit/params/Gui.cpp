@@ -10,9 +10,11 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "kit/log/Log.h"
 #include "kit/params/GuiRows.h"
+#include "kit/params/Placement.h"
 #include "kit/params/Registry.h"
 
 namespace kit::params::detail {
@@ -53,6 +55,12 @@ struct Gui {
     bool wantText = false; // a text field has the keyboard
     bool failed = false;
     std::map<const InterfaceGl*, Rect> rects; // where each bar was drawn last
+    // The size each bar would have in a window large enough (its own, or as the user resized it),
+    // and the size it was given last, which ImGui keeps unless the user resizes it.
+    struct Sizes {
+        glm::vec2 wanted{0.0f}, given{0.0f};
+    };
+    std::map<const InterfaceGl*, Sizes> sizes;
     // Buttons are pressed in the event dispatch (a press and a release on the same button), not
     // while drawing.
     struct RowArea {
@@ -215,17 +223,25 @@ int pushBarColors(const InterfaceGl& bar) {
     return colors;
 }
 
-// Where the bar goes and how big: the bar's own values whenever they were set or cannot change.
-void placeBar(InterfaceGl& bar) {
-    const glm::ivec2 pos = bar.getPosition(), size = bar.getSize();
-    ImGui::SetNextWindowPos(ImVec2(float(pos.x), float(pos.y)), bar.positionPending() || !bar.isMovable()
-                                                                    ? ImGuiCond_Always
-                                                                    : ImGuiCond_FirstUseEver);
+// Where the bar goes and how big: its own values whenever they were set or cannot change, else
+// where the user moved or resized it; in every case wholly inside the window.
+void placeBar(InterfaceGl& bar, const std::string& id, float minHeight) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(id.c_str());
+    const bool ownPos = !window || bar.positionPending() || !bar.isMovable();
+    const bool ownSize = !window || bar.sizePending() || !bar.isResizable();
     bar.clearPositionPending();
-    ImGui::SetNextWindowSize(ImVec2(float(size.x), float(size.y)), bar.sizePending() || !bar.isResizable()
-                                                                       ? ImGuiCond_Always
-                                                                       : ImGuiCond_FirstUseEver);
     bar.clearSizePending();
+    Gui::Sizes& sizes = gui().sizes[&bar];
+    const glm::vec2 pos = ownPos ? glm::vec2(bar.getPosition()) : glm::vec2(window->Pos.x, window->Pos.y);
+    if (ownSize)
+        sizes.wanted = glm::vec2(bar.getSize());
+    else if (window->SizeFull.x != sizes.given.x || window->SizeFull.y != sizes.given.y)
+        sizes.wanted = glm::vec2(window->SizeFull.x, window->SizeFull.y);
+    const ImVec2 display = ImGui::GetIO().DisplaySize;
+    const Placement p = fitInside(pos, sizes.wanted, glm::vec2(display.x, display.y), minHeight);
+    sizes.given = p.size;
+    ImGui::SetNextWindowPos(ImVec2(p.pos.x, p.pos.y), ImGuiCond_Always);
+    ImGui::SetNextWindowSize(ImVec2(p.size.x, p.size.y), ImGuiCond_Always);
 }
 
 // The title drawn as a strip along the top edge, for a bar drawn on one line.
@@ -270,7 +286,6 @@ void drawRows(InterfaceGl& bar, bool besideTitle) {
 
 void drawBar(InterfaceGl& bar) {
     const int colors = pushBarColors(bar);
-    placeBar(bar);
     // A bar too low for its title line above two rows draws its title and its first row on one
     // line along its top edge, so that the row stays readable when something covers the bar's
     // lower part.
@@ -288,6 +303,7 @@ void drawBar(InterfaceGl& bar) {
     if (!bar.isMovable())
         flags |= ImGuiWindowFlags_NoMove;
     const std::string id = bar.getTitle() + "###bar" + std::to_string(reinterpret_cast<uintptr_t>(&bar));
+    placeBar(bar, id, 2.0f * lineH + style.ItemSpacing.y + 2.0f * style.WindowPadding.y);
     const bool open = ImGui::Begin(id.c_str(), nullptr, flags);
     if (oneLine)
         ImGui::PopStyleVar();
@@ -500,6 +516,7 @@ std::optional<glm::vec4> drawnRect(const InterfaceGl* bar, uint64_t order) {
 void guiBarRemoved(InterfaceGl* bar) {
     Gui& g = gui();
     g.rects.erase(bar);
+    g.sizes.erase(bar);
     g.rows.erase(
         std::remove_if(g.rows.begin(), g.rows.end(), [&](const Gui::RowArea& r) { return r.bar == bar; }),
         g.rows.end());

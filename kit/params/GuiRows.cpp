@@ -53,12 +53,15 @@ bool rotationWidget(const char* id, float size, glm::quat* rotation, const glm::
         dl->AddLine(c, tip, col, 2.0f);
         dl->AddCircleFilled(tip, 2.5f, col, 8);
     } else {
+        // The rotation a quaternion of any length stands for: its axes stay inside the circle.
+        const float length = glm::length(*rotation);
+        const glm::quat shown = length > 0.0f ? *rotation / length : *rotation;
         const ImU32 cols[3] = {IM_COL32(255, 70, 70, 255), IM_COL32(80, 230, 80, 255),
                                IM_COL32(90, 130, 255, 255)};
         for (int a = 0; a < 3; ++a) {
             glm::vec3 axis(0.0f);
             axis[a] = 1.0f;
-            const glm::vec3 v = *rotation * axis;
+            const glm::vec3 v = shown * axis;
             dl->AddLine(c, toScreen(v), withAlpha(cols[a], depthAlpha(v.z)), 2.0f);
         }
     }

@@ -213,4 +213,31 @@ TEST_F(ControlPanelShow, TheSceneBarShowsTheMusicTimeAboveTheSeekBand) {
     EXPECT_GT(dark, 10) << "no value drawn";
 }
 
+// The main bar is made taller than a 1920 x 1080 window: it ends at the window's bottom, and the
+// wheel over it scrolls its last row into view.
+TEST_F(ControlPanelShow, TheMainBarScrollsToItsLastRow) {
+    startPaused(1920, 1080);
+    EXPECT_FALSE(app->mParams->getDrawnRect("ScaleRoom")) << "the last row starts out of view";
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 100;
+    move.motion.y = 500;
+    SDL_PushEvent(&move);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = -1;
+    for (int i = 0; i < 40; ++i)
+        SDL_PushEvent(&wheel);
+    runner->runFrames(2);
+    const kit::Image image = app->copyWindowSurface();
+    kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/main_bar_scrolled.png", image);
+
+    for (const char* row : {"Light.Color.Ambi", "Light.Color.Diff", "Light.Color.Spec", "Number", "ScaleRoom"}) {
+        const auto rect = app->mParams->getDrawnRect(row);
+        ASSERT_TRUE(rect) << row;
+        EXPECT_LE(rect->w, 1080.0f) << row;
+        EXPECT_LE(rect->z, 320.0f) << row << ": the bar keeps its width";
+    }
+}
+
 } // namespace

@@ -512,4 +512,124 @@ TEST_F(ParamsBarsGl, RowsShowTheVariableAfterTheRefreshInterval) {
     setClock({});
 }
 
+// A bar taller than the window ends at the window's bottom, so that its scroll range reaches its
+// last row, at the window's size and after the window was made smaller.
+TEST_F(ParamsBarsGl, EveryRowOfABarTallerThanTheWindowScrollsIntoView) {
+    std::vector<float> extra(60, 1.0f);
+    for (size_t i = 0; i < extra.size(); ++i)
+        bar->addParam("Row " + std::to_string(i), &extra[i], "");
+    bar->define("size='320 1200'");
+    frame();
+    const glm::vec4 firstBefore = *bar->getDrawnRect("GlobalTime");
+    EXPECT_FALSE(bar->getDrawnRect("Row 59")) << "the last row starts out of view";
+
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    struct RestoreSize {
+        SDL_Window* window;
+        ~RestoreSize() { SDL_SetWindowSize(window, kWidth, kHeight); }
+    } restore{window};
+    for (const int height : {kHeight, 200}) {
+        SDL_SetWindowSize(window, kWidth, height);
+        handleEvent(mouse(SDL_MOUSEMOTION, 100, 100));
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = -1;
+        for (int i = 0; i < 60; ++i) {
+            EXPECT_TRUE(handleEvent(wheel));
+            frame();
+        }
+        const auto last = bar->getDrawnRect("Row 59");
+        ASSERT_TRUE(last) << "window height " << height;
+        EXPECT_LE(last->w, float(height)) << "window height " << height;
+        // Scrolled back up: the bar kept its place and its width.
+        wheel.wheel.y = 1;
+        for (int i = 0; i < 60; ++i) {
+            handleEvent(wheel);
+            frame();
+        }
+        EXPECT_EQ(*bar->getDrawnRect("GlobalTime"), firstBefore) << "window height " << height;
+    }
+}
+
+// A rotation row's ball draws the rotation a quaternion of any length stands for: no axis reaches
+// past its circle.
+TEST_F(ParamsBarsGl, TheRotationBallDrawsItsAxesInsideItsCircle) {
+    double t = 100.0;
+    setClock([&] { return t; });
+    // (w, x, y, z): one of the show's own values, and a quarter turn about z three times too long.
+    for (const glm::quat q : {glm::quat(1.0f, 2.0f, 1.0f, 1.0f), glm::quat(2.1213f, 0.0f, 0.0f, 2.1213f)}) {
+        camRot = q;
+        t += 1.0;
+        frame();
+        const auto row = bar->getDrawnRect("Cam.Rot");
+        ASSERT_TRUE(row);
+        const float size = row->w - row->y; // the ball is the row's square at the left of its value
+        const glm::vec2 centre(row->x + size / 2.0f, row->y + size / 2.0f);
+        const auto img = readWindow();
+        int axisPixels = 0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const float d = glm::length(glm::vec2(float(x) + 0.5f, float(y) + 0.5f) - centre);
+                if (d < size / 2.0f + 2.0f || d > 2.0f * size)
+                    continue;
+                const Pixel p = at(img, x, y);
+                // An axis's colour over the bar, as far as its depth fades it.
+                const bool red = p.r > p.g + 60 && p.r > p.b + 50;
+                const bool green = p.g > p.r + 50 && p.g > p.b + 40;
+                const bool blue = p.b > p.r + 90 && p.b > p.g + 60;
+                axisPixels += red || green || blue;
+            }
+        EXPECT_EQ(axisPixels, 0) << "quaternion " << q.x << " " << q.y << " " << q.z << " " << q.w;
+    }
+    setClock({});
+}
+
+// Ctrl+click opens a number for typing, as a double-click does; Return ends the typing.
+TEST_F(ParamsBarsGl, CtrlClickOpensANumberForTyping) {
+    auto key = [](Uint32 type, SDL_Keycode sym, Uint16 mod) {
+        SDL_Event k{};
+        k.type = type;
+        k.key.keysym.sym = sym;
+        k.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        k.key.keysym.mod = mod;
+        return handleEvent(k);
+    };
+    key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL);
+    const glm::ivec2 at = centre("Number");
+    handleEvent(mouse(SDL_MOUSEBUTTONDOWN, at.x, at.y));
+    handleEvent(mouse(SDL_MOUSEBUTTONUP, at.x, at.y));
+    key(SDL_KEYUP, SDLK_LCTRL, KMOD_NONE);
+    frame();
+    EXPECT_TRUE(key(SDL_KEYDOWN, SDLK_BACKSPACE, KMOD_NONE));
+    key(SDL_KEYUP, SDLK_BACKSPACE, KMOD_NONE);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof text.text.text, "33");
+    EXPECT_TRUE(handleEvent(text));
+    EXPECT_TRUE(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE));
+    key(SDL_KEYUP, SDLK_RETURN, KMOD_NONE);
+    frame();
+    EXPECT_EQ(number, 33);
+}
+
+// The main bar resizes from its lower right corner, and not past the window's bottom.
+TEST_F(ParamsBarsGl, TheMainBarResizesFromItsCornerWithinTheWindow) {
+    auto drag = [&](glm::ivec2 from, glm::ivec2 to) {
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEBUTTONDOWN, from.x, from.y)));
+        frame();
+        EXPECT_TRUE(handleEvent(mouse(SDL_MOUSEMOTION, to.x, to.y)));
+        frame();
+        handleEvent(mouse(SDL_MOUSEBUTTONUP, to.x, to.y));
+        frame();
+    };
+    ASSERT_TRUE(bar->getDrawnRect("Light.Color.Diff"));
+    drag(glm::ivec2(317, 342), glm::ivec2(317, 242));
+    EXPECT_FALSE(bar->getDrawnRect("Light.Color.Diff")) << "the bar became lower";
+    EXPECT_TRUE(bar->getDrawnRect("GlobalTime"));
+    drag(glm::ivec2(317, 242), glm::ivec2(317, 700));
+    const auto last = bar->getDrawnRect("Light.Color.Diff");
+    ASSERT_TRUE(last) << "the bar became higher";
+    EXPECT_LE(last->w, float(kHeight));
+}
+
 } // namespace

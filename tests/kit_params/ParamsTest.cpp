@@ -4,6 +4,7 @@
 
 #include "kit/log/Log.h"
 #include "kit/params/Params.h"
+#include "kit/params/Placement.h"
 
 using namespace kit::params;
 
@@ -449,6 +450,34 @@ TEST_F(ParamsBars, MouseEventsPassWhenNothingHasBeenDrawn) {
     e.button.x = 10;
     e.button.y = 10;
     EXPECT_FALSE(handleEvent(e));
+}
+
+// A bar in a window: wholly inside it, keeping its width and its place where it can.
+TEST(BarPlacement, ABarFitsInsideTheWindowKeepingItsWidthAndPlace) {
+    struct Case {
+        const char* what;
+        glm::vec2 pos, size, window;
+        glm::vec2 shownPos, shownSize;
+    };
+    const float minHeight = 40.0f;
+    const Case cases[] = {
+        {"fits", {0, 0}, {320, 1000}, {1920, 1080}, {0, 0}, {320, 1000}},
+        {"taller than the window: cut at its bottom", {0, 0}, {320, 1200}, {1920, 1080}, {0, 0}, {320, 1080}},
+        {"lower down: cut there", {10, 300}, {320, 1200}, {1920, 1080}, {10, 300}, {320, 780}},
+        {"near the bottom: moves up to show its title and a row", {10, 1060}, {320, 1200}, {1920, 1080},
+         {10, 1040}, {320, 40}},
+        {"below the window", {320, 890}, {1280, 40}, {1920, 720}, {320, 680}, {1280, 40}},
+        {"past the right edge: moves left", {320, 890}, {1280, 40}, {1280, 1080}, {0, 890}, {1280, 40}},
+        {"wider than the window: as wide as the window", {320, 0}, {1280, 40}, {640, 360}, {0, 0}, {640, 40}},
+        {"lower than its title and a row", {0, 500}, {300, 20}, {640, 360}, {0, 340}, {300, 20}},
+        {"window lower than the title and a row", {0, 0}, {320, 1200}, {640, 30}, {0, 0}, {320, 30}},
+        {"left of or above the window", {-50, -20}, {320, 100}, {640, 360}, {0, 0}, {320, 100}},
+    };
+    for (const Case& c : cases) {
+        const auto p = kit::params::detail::fitInside(c.pos, c.size, c.window, minHeight);
+        EXPECT_EQ(p.pos, c.shownPos) << c.what;
+        EXPECT_EQ(p.size, c.shownSize) << c.what;
+    }
 }
 
 } // namespace

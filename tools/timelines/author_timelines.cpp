@@ -32,6 +32,7 @@ dataGUI keyframe(const dataGUI& base, const Shot& s, int index) {
     k.duration = 0.0f;
     k.camPos = s.camPos;
     k.camTarget = s.camTarget;
+    k.camRot = bl::quatXYZW(0.0f, 0.0f, 0.0f, 1.0f); // the default keyframe's zeros are no rotation
     k.type = s.type;
     k.type2 = s.type2;
     k.mainLight = s.mainLight;
@@ -69,7 +70,8 @@ dataGUI keyframe(const dataGUI& base, const Shot& s, int index) {
     auto& field = k.objects[1];
     field.model = s.cubeField;
     field.pos = glm::vec3(0.0f, -2.0f, -1.0f);
-    field.rot = bl::quatXYZW(0.0f, 1.0f, 0.0f, 0.3f * float(index)); // angle in w about y
+    // The field reads its rotation as an angle (w) about an axis (x, y, z), not as a quaternion.
+    field.rot = bl::quatXYZW(0.0f, 1.0f, 0.0f, 0.3f * float(index));
     field.scale = glm::vec3(1.0f);
     field.color = kit::Color(0.6f, 0.8f, 1.0f);
     field.texture = 1;
@@ -85,6 +87,9 @@ dataGUI keyframe(const dataGUI& base, const Shot& s, int index) {
     characters.animOffset = 250.0f * float(index % 4);
     characters.texture = 2;
     characters.texScale = 1.0f;
+
+    auto& landscape = k.objects[3];
+    landscape.rot = glm::normalize(landscape.rot); // the same rotation as the default keyframe's
     return k;
 }
 
