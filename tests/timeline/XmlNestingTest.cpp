@@ -11,7 +11,7 @@ using bltest::parsedDepth;
 
 struct NestingCase {
     const char* name;
-    std::string text; // a document the parser takes, whose deepest elements are not self-closed
+    std::string text; // a document the parser takes
     int depth;
 };
 
@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"MarkupInText", "<r>a > b <a></a></r>", 2},
         NestingCase{"ByteOrderMark", "\xEF\xBB\xBF<r><a></a></r>", 2},
         NestingCase{"TheTextEndsAtNul", std::string("<r></r>\0<a><a><a>", 17), 1},
+        NestingCase{"SelfClosedElementsOpenNoLevel", "<r><a><b/><c x='1' /></a><d y=\"/>\"/></r>", 2},
         NestingCase{"TwoRoots", "<r><a></a></r><s><b><c></c></b></s>", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
