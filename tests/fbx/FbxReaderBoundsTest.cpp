@@ -29,10 +29,14 @@ std::vector<char> seedBytes(const std::string& name) {
     return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// A binary 7.5 file from the writer: 64-bit record headers, compressed and raw arrays.
+// A box written as binary 7.5: 64-bit record headers, compressed and raw arrays.
 std::vector<char> writtenBytes() {
     FbxManager* manager = FbxManager::Create();
-    std::vector<char> bytes = FbxWriteBinary(skinnedScene(manager), 7500);
+    FbxScene* scene = FbxScene::Create(manager, "Box");
+    FbxNode* node = FbxNode::Create(scene, "Box");
+    node->SetNodeAttribute(boxMesh(scene, "BoxMesh"));
+    scene->GetRootNode()->AddChild(node);
+    std::vector<char> bytes = FbxWriteBinary(scene, 7500);
     manager->Destroy();
     return bytes;
 }
