@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 using namespace fbxtest;
@@ -124,6 +125,11 @@ uint64_t readField(const std::vector<char>& b, const Field& f) {
     return v;
 }
 
+// Writes the low bytes of v that the field holds.
+void writeField(std::vector<char>& b, const Field& f, uint64_t v) {
+    std::memcpy(&b[f.at], &v, static_cast<size_t>(f.width));
+}
+
 // The values at the edges of what a field may hold, beside its own value n.
 std::set<uint64_t> edgesOf(uint64_t n, int width) {
     const uint64_t mask = width == 8 ? ~uint64_t(0) : (uint64_t(1) << (8 * width)) - 1;
@@ -140,6 +146,8 @@ std::set<uint64_t> edgesOf(uint64_t n, int width) {
 struct BinaryLayout {
     std::vector<Field> fields;
     std::set<size_t> boundaries;
+    // Each string and array length with the value bytes of its record.
+    std::vector<std::pair<Field, Field>> lengthsInRecords;
 
     BinaryLayout(const FbxDocumentTree& tree) : base(tree.bytes.data()), wide(tree.version >= 7500) {
         for (const FbxRecord& r : tree.root.children)
@@ -171,6 +179,7 @@ struct BinaryLayout {
                 fields.push_back({dataAt - 8, 4, "array encoding" + name});
             }
             fields.push_back({dataAt - 4, 4, (v.isArray() ? "array bytes" : "string length") + name});
+            lengthsInRecords.emplace_back(fields.back(), valueBytes);
             boundaries.insert(dataAt - 4);
             boundaries.insert(dataAt);
         }
@@ -263,8 +272,17 @@ TEST_P(FbxReaderFields, EveryCountLengthAndOffsetAtItsEdges) {
             const uint64_t n = readField(bytes, f);
             for (uint64_t v : edgesOf(n, f.width)) {
                 std::vector<char> patched = bytes;
-                std::memcpy(&patched[f.at], &v, static_cast<size_t>(f.width));
+                writeField(patched, f, v);
                 expectSound(patched, f.what + " set to " + std::to_string(v) + " (was " + std::to_string(n) + ")");
+            }
+        }
+        // A value made longer in a record whose value bytes agree: it still ends where its header says.
+        for (const auto& [length, recordBytes] : layout.lengthsInRecords) {
+            for (uint64_t more : {uint64_t(1), uint64_t(0x7fffffff)}) {
+                std::vector<char> patched = bytes;
+                writeField(patched, length, readField(bytes, length) + more);
+                writeField(patched, recordBytes, readField(bytes, recordBytes) + more);
+                expectSound(patched, length.what + " and its record's value bytes raised by " + std::to_string(more));
             }
         }
     } else {
