@@ -148,20 +148,30 @@ struct BinaryLayout {
     std::set<size_t> boundaries;
     // Each string and array length with the value bytes of its record.
     std::vector<std::pair<Field, Field>> lengthsInRecords;
+    // A cut inside a record's values, with the fields that make the cut file agree with itself: the
+    // record's value bytes, and its own and its ancestors' end offsets.
+    struct CutInValues {
+        size_t at;
+        size_t valuesAt;
+        Field valueBytes;
+        std::vector<Field> endOffsets;
+    };
+    std::vector<CutInValues> cutsInValues;
 
     BinaryLayout(const FbxDocumentTree& tree) : base(tree.bytes.data()), wide(tree.version >= 7500) {
         for (const FbxRecord& r : tree.root.children)
-            add(tree.bytes, r);
+            add(tree.bytes, r, {});
     }
 
   private:
-    void add(const std::vector<char>& bytes, const FbxRecord& r) {
+    void add(const std::vector<char>& bytes, const FbxRecord& r, std::vector<Field> endOffsets) {
         const int w = wide ? 8 : 4;
         const size_t nameAt = static_cast<size_t>(r.name.data() - base);
         const size_t headerAt = nameAt - 1 - 3 * static_cast<size_t>(w);
         const std::string name = " of '" + std::string(r.name) + "' at byte " + std::to_string(headerAt);
         const Field endOffset{headerAt, w, "end offset" + name}, valueBytes{headerAt + 2 * w, w, "value bytes" + name};
         fields.push_back(endOffset);
+        endOffsets.push_back(endOffset);
         fields.push_back({headerAt + w, w, "value count" + name});
         fields.push_back(valueBytes);
         fields.push_back({nameAt - 1, 1, "name length" + name});
@@ -182,9 +192,13 @@ struct BinaryLayout {
             lengthsInRecords.emplace_back(fields.back(), valueBytes);
             boundaries.insert(dataAt - 4);
             boundaries.insert(dataAt);
+            // Before its type code, inside and after its count, encoding and length fields.
+            for (size_t back : {13, 12, 8, 5, 4, 1, 0})
+                if (back <= (v.isArray() ? 13u : 5u))
+                    cutsInValues.push_back({dataAt - back, valuesAt, valueBytes, endOffsets});
         }
         for (const FbxRecord& c : r.children)
-            add(bytes, c);
+            add(bytes, c, endOffsets);
     }
     const char* base;
     bool wide;
@@ -229,15 +243,14 @@ struct TextLayout {
     }
 };
 
-// Text 6.1 writes arrays without counts: it is only cut.
-const Seed kSeedsWithCounts[] = {
+const Seed kBinarySeeds[] = {
     {"Binary74", [] { return seedBytes("blendshape74.fbx"); }},
     {"Binary75", [] { return seedBytes("pivots75.fbx"); }},
     {"Binary61", [] { return seedBytes("legacy61_binary.fbx"); }},
     {"Binary75Compressed", writtenBytes},
-    {"Text74", [] { return seedBytes("ascii.fbx"); }},
 };
-const Seed kSeedsWithoutCounts[] = {{"Text61", [] { return seedBytes("legacy61.fbx"); }}};
+const Seed kText74{"Text74", [] { return seedBytes("ascii.fbx"); }};
+const Seed kText61{"Text61", [] { return seedBytes("legacy61.fbx"); }}; // arrays without counts
 
 class FbxReaderBounds : public ::testing::TestWithParam<Seed> {
   protected:
@@ -263,6 +276,7 @@ class FbxReaderBounds : public ::testing::TestWithParam<Seed> {
 
 class FbxReaderFields : public FbxReaderBounds {};
 class FbxReaderCuts : public FbxReaderBounds {};
+class FbxReaderCutsInValues : public FbxReaderBounds {};
 
 TEST_P(FbxReaderFields, EveryCountLengthAndOffsetAtItsEdges) {
     if (tree.binary) {
@@ -304,6 +318,20 @@ TEST_P(FbxReaderFields, EveryCountLengthAndOffsetAtItsEdges) {
     }
 }
 
+// A file cut inside a record's values, its headers made to end where it ends: only the checks of
+// each value stand between the reader and the bytes past the end.
+TEST_P(FbxReaderCutsInValues, EveryCutWithItsHeadersToMatch) {
+    const BinaryLayout layout(tree);
+    ASSERT_GT(layout.cutsInValues.size(), 20u);
+    for (const BinaryLayout::CutInValues& cut : layout.cutsInValues) {
+        std::vector<char> part(bytes.begin(), bytes.begin() + static_cast<long>(cut.at));
+        writeField(part, cut.valueBytes, cut.at - cut.valuesAt);
+        for (const Field& end : cut.endOffsets)
+            writeField(part, end, cut.at);
+        expectSound(part, "cut at byte " + std::to_string(cut.at) + " with its headers to match");
+    }
+}
+
 TEST_P(FbxReaderCuts, EveryCutAtARecordBoundary) {
     const std::set<size_t> cuts = tree.binary ? BinaryLayout(tree).boundaries : TextLayout(tree).boundaries;
     ASSERT_GT(cuts.size(), 20u);
@@ -321,9 +349,11 @@ TEST_P(FbxReaderCuts, EveryCutAtARecordBoundary) {
 std::string seedName(const ::testing::TestParamInfo<Seed>& info) {
     return info.param.name;
 }
-INSTANTIATE_TEST_SUITE_P(Seeds, FbxReaderFields, ::testing::ValuesIn(kSeedsWithCounts), seedName);
-INSTANTIATE_TEST_SUITE_P(Seeds, FbxReaderCuts, ::testing::ValuesIn(kSeedsWithCounts), seedName);
-INSTANTIATE_TEST_SUITE_P(SeedsWithoutCounts, FbxReaderCuts, ::testing::ValuesIn(kSeedsWithoutCounts), seedName);
+INSTANTIATE_TEST_SUITE_P(Binary, FbxReaderFields, ::testing::ValuesIn(kBinarySeeds), seedName);
+INSTANTIATE_TEST_SUITE_P(Text, FbxReaderFields, ::testing::Values(kText74), seedName);
+INSTANTIATE_TEST_SUITE_P(Binary, FbxReaderCuts, ::testing::ValuesIn(kBinarySeeds), seedName);
+INSTANTIATE_TEST_SUITE_P(Text, FbxReaderCuts, ::testing::Values(kText74, kText61), seedName);
+INSTANTIATE_TEST_SUITE_P(Binary, FbxReaderCutsInValues, ::testing::ValuesIn(kBinarySeeds), seedName);
 
 // A document whose records nest `levels` deep, binary of the given version or text (0).
 std::vector<char> nestedDocument(int version, int levels) {
