@@ -106,9 +106,10 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
         }
         const std::string_view text(s, static_cast<size_t>(p - s));
         double d = 0;
-        const bool converted = (seen & kHash) ? recordio::readSpecialReal(text, d) // 1.#INF, -1.#IND
-                                              : (!(seen & kNotPlainReal) && recordio::readPlainReal(s, p, d)) ||
-                                                    recordio::readReal(s, p, d);
+        const bool converted = (seen & kHash)
+                                   ? recordio::readSpecialReal(text, d) // 1.#INF, -1.#IND
+                                   : (!(seen & kNotPlainReal) && recordio::readPlainReal(s, p, d)) ||
+                                         recordio::readReal(s, p, d);
         if (!converted)
             fail("bad number '" + std::string(text) + "' in an array");
         room();

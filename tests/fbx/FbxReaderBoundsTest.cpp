@@ -70,7 +70,7 @@ std::string readError(const FbxDocumentTree& tree, const FbxRecord& record) {
         // Decoding makes count elements: a raw payload holds them all, a compressed one no more than
         // deflate can give, a text one at least a character for each.
         const uint64_t bytes = uint64_t(v.count) * recordio::elemSize(v.type);
-        const bool fits = v.type == 'a'        ? v.count <= uint64_t(v.size) + 1
+        const bool fits = v.type == 'a'     ? v.count <= uint64_t(v.size) + 1
                           : v.encoding == 0 ? bytes == v.size
                                             : bytes <= uint64_t(v.size) * recordio::kMaxInflateRatio + 64;
         if (!fits)
@@ -169,15 +169,19 @@ struct BinaryLayout {
         const size_t nameAt = static_cast<size_t>(r.name.data() - base);
         const size_t headerAt = nameAt - 1 - 3 * static_cast<size_t>(w);
         const std::string name = " of '" + std::string(r.name) + "' at byte " + std::to_string(headerAt);
-        const Field endOffset{headerAt, w, "end offset" + name}, valueBytes{headerAt + 2 * w, w, "value bytes" + name};
+        const Field endOffset{headerAt, w, "end offset" + name},
+            valueBytes{headerAt + 2 * w, w, "value bytes" + name};
         fields.push_back(endOffset);
         endOffsets.push_back(endOffset);
         fields.push_back({headerAt + w, w, "value count" + name});
         fields.push_back(valueBytes);
         fields.push_back({nameAt - 1, 1, "name length" + name});
         const size_t valuesAt = nameAt + r.name.size();
-        for (uint64_t at : {uint64_t(headerAt), uint64_t(nameAt), uint64_t(valuesAt),
-                            valuesAt + readField(bytes, valueBytes), readField(bytes, endOffset)})
+        // Its start, between and inside its header's fields, its name, its values, its end.
+        for (uint64_t at :
+             {uint64_t(headerAt), uint64_t(headerAt + 1), uint64_t(headerAt + w), uint64_t(headerAt + 2 * w),
+              uint64_t(nameAt - 1), uint64_t(nameAt), uint64_t(valuesAt),
+              valuesAt + readField(bytes, valueBytes), readField(bytes, endOffset)})
             if (at > 0 && at < bytes.size())
                 boundaries.insert(static_cast<size_t>(at));
         for (const FbxValue& v : r.values) {
@@ -262,7 +266,9 @@ class FbxReaderBounds : public ::testing::TestWithParam<Seed> {
         ASSERT_EQ(verdict(bytes), "");
     }
     // Collects what went wrong, a few shown in full.
-    void expectSound(const std::vector<char>& file, const std::string& change) { report(change, verdict(file)); }
+    void expectSound(const std::vector<char>& file, const std::string& change) {
+        report(change, verdict(file));
+    }
     void report(const std::string& change, const std::string& e) {
         if (!e.empty() && ++faults <= 10)
             ADD_FAILURE() << GetParam().name << ", " << change << ": " << e;
@@ -287,7 +293,8 @@ TEST_P(FbxReaderFields, EveryCountLengthAndOffsetAtItsEdges) {
             for (uint64_t v : edgesOf(n, f.width)) {
                 std::vector<char> patched = bytes;
                 writeField(patched, f, v);
-                expectSound(patched, f.what + " set to " + std::to_string(v) + " (was " + std::to_string(n) + ")");
+                expectSound(patched,
+                            f.what + " set to " + std::to_string(v) + " (was " + std::to_string(n) + ")");
             }
         }
         // A value made longer in a record whose value bytes agree: it still ends where its header says.
@@ -296,7 +303,8 @@ TEST_P(FbxReaderFields, EveryCountLengthAndOffsetAtItsEdges) {
                 std::vector<char> patched = bytes;
                 writeField(patched, length, readField(bytes, length) + more);
                 writeField(patched, recordBytes, readField(bytes, recordBytes) + more);
-                expectSound(patched, length.what + " and its record's value bytes raised by " + std::to_string(more));
+                expectSound(patched,
+                            length.what + " and its record's value bytes raised by " + std::to_string(more));
             }
         }
     } else {
@@ -309,7 +317,8 @@ TEST_P(FbxReaderFields, EveryCountLengthAndOffsetAtItsEdges) {
                 for (const std::string& text : {std::to_string(v), "-" + std::to_string(v)}) {
                     std::vector<char> patched(bytes.begin(), bytes.begin() + static_cast<long>(c.at));
                     patched.insert(patched.end(), text.begin(), text.end());
-                    patched.insert(patched.end(), bytes.begin() + static_cast<long>(c.at + c.length), bytes.end());
+                    patched.insert(patched.end(), bytes.begin() + static_cast<long>(c.at + c.length),
+                                   bytes.end());
                     expectSound(patched, "array count at byte " + std::to_string(c.at) + " set to " + text +
                                              " (was " + was + ")");
                 }
@@ -385,7 +394,8 @@ TEST(FbxReaderNesting, RecordsNestToTheLimitAndNoDeeper) {
     } forms[] = {{7400, recordio::kMaxDepth + 1}, {7500, recordio::kMaxDepth + 1}, {0, recordio::kMaxDepth}};
     for (const auto& form : forms) {
         for (int levels : {form.deepest, form.deepest + 1, 100000}) {
-            SCOPED_TRACE("version " + std::to_string(form.version) + ", " + std::to_string(levels) + " levels");
+            SCOPED_TRACE("version " + std::to_string(form.version) + ", " + std::to_string(levels) +
+                         " levels");
             FbxDocumentTree tree;
             tree.bytes = nestedDocument(form.version, levels);
             try {

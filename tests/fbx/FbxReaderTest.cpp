@@ -341,14 +341,14 @@ TEST_F(FbxReader, AsciiInfinitiesAndNaNsReadAsTheToolsMeanThem) {
     const struct {
         const char* text;
         double want;
-    } cases[] = {{"inf", inf},      {"-inf", -inf},     {"+inf", inf},       {"Infinity", inf},
-                 {"INF", inf},      {"1.#INF", inf},    {"-1.#INF", -inf},   {"1.#INF00", inf},
-                 {"nan", nan},      {"-nan", nan},      {"NaN", nan},        {"1.#QNAN", nan},
-                 {"-1.#IND", nan},  {"-1.#IND00", nan}, {"1.#SNAN", nan}};
+    } cases[] = {{"inf", inf},    {"-inf", -inf},    {"+inf", inf},     {"Infinity", inf},  {"INF", inf},
+                 {"1.#INF", inf}, {"-1.#INF", -inf}, {"1.#INF00", inf}, {"nan", nan},       {"-nan", nan},
+                 {"NaN", nan},    {"1.#QNAN", nan},  {"-1.#IND", nan},  {"-1.#IND00", nan}, {"1.#SNAN", nan}};
     auto document = [](const std::string& value) {
-        return textBytes("FBXHeaderExtension:  {\n FBXVersion: 7700\n}\nObjects:  {\n Model: 1, \"Model::M\", "
-                         "\"Null\" {\n  Properties70:  {\n   P: \"ScalingMax\", \"Vector3D\", \"Vector\", \"\",0," +
-                         value + "," + value + "\n  }\n  Limits: *2 {\n   a: " + value + ",1\n  }\n }\n}\n");
+        return textBytes(
+            "FBXHeaderExtension:  {\n FBXVersion: 7700\n}\nObjects:  {\n Model: 1, \"Model::M\", "
+            "\"Null\" {\n  Properties70:  {\n   P: \"ScalingMax\", \"Vector3D\", \"Vector\", \"\",0," +
+            value + "," + value + "\n  }\n  Limits: *2 {\n   a: " + value + ",1\n  }\n }\n}\n");
     };
     auto same = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : got == want; };
     for (const auto& c : cases) {
@@ -373,7 +373,8 @@ TEST_F(FbxReader, AsciiInfinitiesAndNaNsReadAsTheToolsMeanThem) {
     }
     for (const char* word : {"-infinite", "+x", "1.#INFINITE", "1.#XYZ", "-1.#"}) {
         const std::string err = importError(document(word), manager);
-        EXPECT_NE(err.find(std::string("bad number '") + word + "'"), std::string::npos) << word << ": " << err;
+        EXPECT_NE(err.find(std::string("bad number '") + word + "'"), std::string::npos)
+            << word << ": " << err;
     }
 }
 

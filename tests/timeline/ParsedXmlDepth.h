@@ -16,7 +16,8 @@ namespace bltest {
 namespace rx = cereal::rapidxml;
 
 // The flags cereal::XMLInputArchive parses with.
-constexpr int kArchiveFlags = rx::parse_trim_whitespace | rx::parse_no_data_nodes | rx::parse_declaration_node;
+constexpr int kArchiveFlags =
+    rx::parse_trim_whitespace | rx::parse_no_data_nodes | rx::parse_declaration_node;
 
 // Whether the start tag of an element of the tree parsed in place in `buffer` (a copy of `text`)
 // ends with "/>": the parser descends into no level for such an element. The tree does not say; the
@@ -27,7 +28,8 @@ inline bool selfClosed(const std::string& text, const char* buffer, const rx::xm
         at = static_cast<size_t>(last->value() - buffer);
         at = text.find(text[at - 1], at) + 1; // past the closing quote
     }
-    while (at < text.size() && rx::internal::lookup_tables<0>::lookup_whitespace[static_cast<unsigned char>(text[at])])
+    while (at < text.size() &&
+           rx::internal::lookup_tables<0>::lookup_whitespace[static_cast<unsigned char>(text[at])])
         ++at;
     return text.compare(at, 2, "/>") == 0;
 }
