@@ -44,6 +44,8 @@ bool readSpecialReal(std::string_view text, double& out) {
     const bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+'))
         text.remove_prefix(1);
+    if (text.empty() || !(isDigit(text[0]) || (text[0] | 0x20) == 'i' || (text[0] | 0x20) == 'n'))
+        return false; // most words: T, Y, F, W
     bool infinite = sameLetters(text, "inf") || sameLetters(text, "infinity");
     bool nan = sameLetters(text, "nan");
     const size_t hash = text.find('#');
