@@ -4,7 +4,6 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -107,13 +106,10 @@ template <class T> void readTextArray(const FbxValue& v, std::vector<T>& out) {
         }
         const std::string_view text(s, static_cast<size_t>(p - s));
         double d = 0;
-        const bool converted =
-            (!(seen & kNotPlainReal) && recordio::readPlainReal(s, p, d)) || recordio::readReal(s, p, d);
-        if (seen & kHash) { // 1.#INF, -1.#IND, 1.#QNAN
-            const size_t hash = text.find('#');
-            d = text.substr(hash + 1, 3) == "INF" ? (text[0] == '-' ? -HUGE_VAL : HUGE_VAL)
-                                                  : std::numeric_limits<double>::quiet_NaN();
-        }
+        const bool converted = (seen & kHash)
+                                   ? recordio::readSpecialReal(text, d) // 1.#INF, -1.#IND
+                                   : (!(seen & kNotPlainReal) && recordio::readPlainReal(s, p, d)) ||
+                                         recordio::readReal(s, p, d);
         if (!converted)
             fail("bad number '" + std::string(text) + "' in an array");
         room();

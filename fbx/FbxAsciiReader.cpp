@@ -2,7 +2,6 @@
 #include "fbx/FbxRecordIO.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -46,15 +45,15 @@ struct AsciiParser {
         return at ? at : end;
     }
 
+    static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     static bool identChar(char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '|' || c == '-' || c == '.';
+        return isLetter(c) || (c >= '0' && c <= '9') || c == '_' || c == '|' || c == '-' || c == '.';
     }
 
     // Is the text at p an identifier followed by ':' (a record name)?
     bool atRecordName(std::string_view& name) {
         const char* q = p;
-        if (q >= end || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || *q == '_'))
+        if (q >= end || !(isLetter(*q) || *q == '_'))
             return false;
         while (q < end && identChar(*q))
             ++q;
@@ -133,7 +132,7 @@ struct AsciiParser {
                 arrayText(values.emplace_back());
             else if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.')
                 number(values.emplace_back());
-            else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))
+            else if (isLetter(c))
                 word(values.emplace_back());
             else
                 error(std::string("unexpected character '") + c + "'");
@@ -191,11 +190,23 @@ struct AsciiParser {
             error("array claims more values than its text holds");
     }
 
-    // A bare word (T, Y, F, N, W, ...).
+    // Infinity or NaN, written from s up to p.
+    void special(const char* s, FbxValue& v) {
+        const std::string_view text(s, static_cast<size_t>(p - s));
+        v.type = 'D';
+        if (!readSpecialReal(text, v.d))
+            error("bad number '" + std::string(text) + "'");
+    }
+
+    // A bare word (T, Y, F, N, W, ...), or infinity or NaN written as one (inf, nan).
     void word(FbxValue& v) {
         const char* s = p;
         while (p < end && identChar(*p))
             ++p;
+        if (readSpecialReal(std::string_view(s, static_cast<size_t>(p - s)), v.d)) {
+            v.type = 'D';
+            return;
+        }
         v.type = 'N';
         v.i = *s;
         v.data = s;
@@ -237,14 +248,10 @@ struct AsciiParser {
         if (p == s)
             error("expected a number");
         const char* e = p;
-        if (p < end && *p == '#') { // 1.#INF, -1.#IND, 1.#QNAN
-            const char* w = ++p;
-            while (p < end && identChar(*p))
+        if (p < end && (*p == '#' || isLetter(*p))) { // 1.#INF, -1.#IND, -inf, -nan
+            while (p < end && (identChar(*p) || *p == '#'))
                 ++p;
-            v.type = 'D';
-            v.d = std::string_view(w, static_cast<size_t>(p - w)).substr(0, 3) == "INF"
-                      ? (*s == '-' ? -HUGE_VAL : HUGE_VAL)
-                      : std::numeric_limits<double>::quiet_NaN();
+            special(s, v);
             return;
         }
         if (real) {

@@ -8,8 +8,6 @@ namespace fbx::recordio {
 
 namespace {
 
-// Deflate cannot expand data by more than about 1032:1; a larger claim is corrupt.
-constexpr uint64_t kMaxInflateRatio = 1100;
 constexpr uint64_t kMaxArrayBytes = uint64_t(1) << 31;
 
 struct BinaryParser {

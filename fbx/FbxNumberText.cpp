@@ -1,7 +1,9 @@
 #include "fbx/FbxNumberText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include <fast_float/fast_float.h>
@@ -23,6 +25,42 @@ bool readReal(const char* s, const char* e, double& out) {
     char* stop = nullptr;
     out = std::strtod(text.c_str(), &stop);
     return stop != text.c_str();
+}
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool sameLetters(std::string_view text, std::string_view lower) {
+    return text.size() == lower.size() && std::equal(text.begin(), text.end(), lower.begin(),
+                                                     [](char a, char b) { return (a | 0x20) == b; });
+}
+
+} // namespace
+
+bool readSpecialReal(std::string_view text, double& out) {
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '-' || text[0] == '+'))
+        text.remove_prefix(1);
+    if (text.empty() || !(isDigit(text[0]) || (text[0] | 0x20) == 'i' || (text[0] | 0x20) == 'n'))
+        return false; // most words: T, Y, F, W
+    bool infinite = sameLetters(text, "inf") || sameLetters(text, "infinity");
+    bool nan = sameLetters(text, "nan");
+    const size_t hash = text.find('#');
+    if (hash != std::string_view::npos && hash > 0 &&
+        std::all_of(text.begin(), text.begin() + hash, [](char c) { return isDigit(c) || c == '.'; })) {
+        std::string_view word = text.substr(hash + 1);
+        while (!word.empty() && isDigit(word.back()))
+            word.remove_suffix(1);
+        infinite = word == "INF";
+        nan = word == "IND" || word == "QNAN" || word == "SNAN";
+    }
+    if (!infinite && !nan)
+        return false;
+    out = !infinite ? std::numeric_limits<double>::quiet_NaN() : negative ? -HUGE_VAL : HUGE_VAL;
+    return true;
 }
 
 int64_t readInteger(const char* s, const char* e) {

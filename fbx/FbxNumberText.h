@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace fbx::recordio {
 
@@ -17,6 +18,11 @@ constexpr bool plainRealChar(char c) {
 // The fast path alone, for callers that know every character of [s, e) is a plainRealChar: true when
 // it reads all of it, exactly as strtod would.
 bool readPlainReal(const char* s, const char* e, double& out);
+
+// Reads the whole of `text` when it is infinity or NaN as the authoring tools write them: strtod's
+// [sign] inf, infinity and nan in any case, and the C runtime's [sign] digits.#INF, #IND, #QNAN or
+// #SNAN with any digits after (1.#INF00, -1.#IND). False for anything else.
+bool readSpecialReal(std::string_view text, double& out);
 
 // Reads a base-10 integer from the start of [s, e) like strtoll (saturating, 0 when nothing converts).
 int64_t readInteger(const char* s, const char* e);

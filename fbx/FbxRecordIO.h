@@ -1,5 +1,5 @@
-// What the record readers and the writer share: the binary signature, the nesting limit, the error,
-// the element sizes of array codes and the per-depth scratch lists.
+// What the record readers and the writer share: the binary signature, the nesting limit, the
+// largest inflate ratio, the error, the element sizes of array codes and the per-depth scratch lists.
 #pragma once
 
 #include "fbx/FbxRecord.h"
@@ -15,6 +15,8 @@ namespace fbx::recordio {
 inline constexpr char kMagic[] = "Kaydara FBX Binary  ";
 inline constexpr size_t kHeaderSize = 27;
 inline constexpr int kMaxDepth = 64;
+// Deflate cannot expand data by more than about 1032:1; a larger claim is corrupt.
+inline constexpr uint64_t kMaxInflateRatio = 1100;
 
 [[noreturn]] inline void fail(const std::string& what) {
     throw FbxFormatError(what);

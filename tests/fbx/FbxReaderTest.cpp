@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 using namespace fbxtest;
 
@@ -330,6 +331,51 @@ std::vector<char> hierarchyBytes(const std::string& cProperty, const std::string
 
 std::vector<char> textBytes(const std::string& s) {
     return std::vector<char>(s.begin(), s.end());
+}
+
+// Tools write infinity and NaN in several spellings; a 7.7 file writes `inf` for a limit it leaves
+// open. A value and an array element of each spelling read as what it means; another word is refused
+// with the word named.
+TEST_F(FbxReader, AsciiInfinitiesAndNaNsReadAsTheToolsMeanThem) {
+    const double inf = HUGE_VAL, nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* text;
+        double want;
+    } cases[] = {{"inf", inf},    {"-inf", -inf},    {"+inf", inf},     {"Infinity", inf},  {"INF", inf},
+                 {"1.#INF", inf}, {"-1.#INF", -inf}, {"1.#INF00", inf}, {"nan", nan},       {"-nan", nan},
+                 {"NaN", nan},    {"1.#QNAN", nan},  {"-1.#IND", nan},  {"-1.#IND00", nan}, {"1.#SNAN", nan}};
+    auto document = [](const std::string& value) {
+        return textBytes(
+            "FBXHeaderExtension:  {\n FBXVersion: 7700\n}\nObjects:  {\n Model: 1, \"Model::M\", "
+            "\"Null\" {\n  Properties70:  {\n   P: \"ScalingMax\", \"Vector3D\", \"Vector\", \"\",0," +
+            value + "," + value + "\n  }\n  Limits: *2 {\n   a: " + value + ",1\n  }\n }\n}\n");
+    };
+    auto same = [](double got, double want) { return std::isnan(want) ? std::isnan(got) : got == want; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        FbxDocumentTree t;
+        try {
+            t = parse(document(c.text));
+        } catch (const FbxFormatError& e) {
+            ADD_FAILURE() << e.what();
+            continue;
+        }
+        const FbxRecord* model = t.root.find("Objects")->find("Model");
+        const FbxRecord& p = model->find("Properties70")->children[0];
+        ASSERT_EQ(p.values.size(), 7u);
+        EXPECT_TRUE(same(p.values[5].asDouble(), c.want)) << p.values[5].asDouble();
+        EXPECT_TRUE(same(p.values[6].asDouble(), c.want)) << p.values[6].asDouble();
+        std::vector<double> limits;
+        FbxReadArray(model->find("Limits")->values[0], limits);
+        ASSERT_EQ(limits.size(), 2u);
+        EXPECT_TRUE(same(limits[0], c.want)) << limits[0];
+        EXPECT_EQ(importError(document(c.text), manager), "");
+    }
+    for (const char* word : {"-infinite", "+x", "1.#INFINITE", "1.#XYZ", "-1.#"}) {
+        const std::string err = importError(document(word), manager);
+        EXPECT_NE(err.find(std::string("bad number '") + word + "'"), std::string::npos)
+            << word << ": " << err;
+    }
 }
 
 TEST_F(FbxReader, BadFilesGiveClearErrors) {

@@ -1,47 +1,17 @@
-#include <algorithm>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <cereal/macros.hpp> // the parser header expects its macros
-
-#include <cereal/external/rapidxml/rapidxml.hpp>
-
 #include "src/timeline/XmlNesting.h"
+#include "tests/timeline/ParsedXmlDepth.h"
 
 namespace {
 
-namespace rx = cereal::rapidxml;
-
-// The flags cereal::XMLInputArchive parses with.
-constexpr int kArchiveFlags =
-    rx::parse_trim_whitespace | rx::parse_no_data_nodes | rx::parse_declaration_node;
-
-// How deeply the elements of the tree the parser builds from `text` nest.
-int parsedDepth(const std::string& text) {
-    std::vector<char> buffer(text.begin(), text.end());
-    buffer.push_back('\0');
-    rx::xml_document<> doc;
-    doc.parse<kArchiveFlags>(buffer.data());
-    int deepest = 0;
-    std::vector<std::pair<const rx::xml_node<>*, int>> open{{&doc, 0}};
-    while (!open.empty()) {
-        const auto [node, depth] = open.back();
-        open.pop_back();
-        for (auto* child = node->first_node(); child; child = child->next_sibling())
-            if (child->type() == rx::node_element) {
-                deepest = std::max(deepest, depth + 1);
-                open.emplace_back(child, depth + 1);
-            }
-    }
-    return deepest;
-}
+using bltest::parsedDepth;
 
 struct NestingCase {
     const char* name;
-    std::string text; // a document the parser takes, whose deepest elements are not self-closed
+    std::string text; // a document the parser takes
     int depth;
 };
 
@@ -73,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         NestingCase{"MarkupInText", "<r>a > b <a></a></r>", 2},
         NestingCase{"ByteOrderMark", "\xEF\xBB\xBF<r><a></a></r>", 2},
         NestingCase{"TheTextEndsAtNul", std::string("<r></r>\0<a><a><a>", 17), 1},
+        NestingCase{"SelfClosedElementsOpenNoLevel", "<r><a><b/><c x='1' /></a><d y=\"/>\"/></r>", 2},
         NestingCase{"TwoRoots", "<r><a></a></r><s><b><c></c></b></s>", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
