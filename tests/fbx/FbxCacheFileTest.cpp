@@ -276,9 +276,9 @@ TEST_F(CacheFile, ARefusedSampleFileLeavesNothingBehind) {
         return xs;
     };
     EXPECT_EQ(xAt(2), (std::vector<double>{2, 2, 2}));
-    // One good sample group, then the start of another cut short.
+    // One good sample group, then another cut short inside its values.
     const std::string torn = contents(kFixtures + "/frames/cFrame2.mc") +
-                             contents(kFixtures + "/frames/cFrame3.mc").substr(48, 30);
+                             contents(kFixtures + "/frames/cFrame3.mc").substr(48, 64);
     save(folder.file("cFrame2.mc"), torn);
     EXPECT_EQ(xAt(2), (std::vector<double>{4, 4, 4}));
     EXPECT_EQ(xAt(2.5), (std::vector<double>{5.5, 5.5, 5.5}));
