@@ -239,7 +239,7 @@ struct FbxCache::File {
     // whole; the walk then checks every chunk in it.
     bool readMaya(const OpenedFile& file, const char* head, int64_t time, std::string& why) {
         const bool wide = std::memcmp(head, "FOR8", 4) == 0;
-        if (file.size() < 4 || (!wide && std::memcmp(head, "FOR4", 4) != 0))
+        if (!wide && std::memcmp(head, "FOR4", 4) != 0)
             return (why = "it is neither a Maya cache (FOR4, FOR8) nor a 3ds Max point cache"), false;
         const size_t headSize = wide ? 16 : 8;
         const uint64_t claim = wide ? be64(head + 8) : be32(head + 4);

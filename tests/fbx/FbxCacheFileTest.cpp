@@ -275,13 +275,17 @@ TEST_F(CacheFile, ARefusedSampleFileLeavesNothingBehind) {
             xs.push_back(o.values[i]);
         return xs;
     };
+    // A frame number of more digits than any writer gives is no sample file's name.
+    save(folder.file("cFrame99999999999999999999.mc"), contents(kFixtures + "/frames/cFrame1.mc"));
     EXPECT_EQ(xAt(2), (std::vector<double>{2, 2, 2}));
-    // One good sample group, then another cut short inside its values.
-    const std::string torn = contents(kFixtures + "/frames/cFrame2.mc") +
-                             contents(kFixtures + "/frames/cFrame3.mc").substr(48, 64);
-    save(folder.file("cFrame2.mc"), torn);
-    EXPECT_EQ(xAt(2), (std::vector<double>{4, 4, 4}));
-    EXPECT_EQ(xAt(2.5), (std::vector<double>{5.5, 5.5, 5.5}));
+    // One good sample group, then another cut short: inside its group, or inside a chunk after it.
+    const std::string good = contents(kFixtures + "/frames/cFrame2.mc");
+    for (const std::string& torn : {good + contents(kFixtures + "/frames/cFrame3.mc").substr(48, 64),
+                                    good + std::string("FOR4\0\0\0\4MYCHFVCA\0\0\0\x18\0\0\0\0\0\0\0\0", 28)}) {
+        save(folder.file("cFrame2.mc"), torn);
+        EXPECT_EQ(xAt(2), (std::vector<double>{4, 4, 4}));
+        EXPECT_EQ(xAt(2.5), (std::vector<double>{5.5, 5.5, 5.5}));
+    }
     // With no sample file left, the first refused one is named.
     ::unlink(folder.file("cFrame1.mc").c_str());
     ::unlink(folder.file("cFrame3.mc").c_str());
@@ -305,6 +309,15 @@ TEST_F(CacheFile, ADescriptionThatCannotBeReadIsRefusedWithTheReason) {
         save(xml, c.text);
         EXPECT_TRUE(refusedNaming(readCache(xml, FbxCache::eMayaCache), xml, c.cause));
     }
+    // A time per frame of more than 31 bits is not taken: frame 999,999,999 stays at 250 ticks a frame.
+    std::string longFrames = good;
+    longFrames.replace(longFrames.find("\"250\""), 5, "\"2147483648000\"");
+    save(xml, longFrames);
+    save(folder.file("cFrame999999999.mc"), contents(kFixtures + "/frames/cFrame3.mc"));
+    const Outcome o = readCache(xml, FbxCache::eMayaCache, {500.0 / 6000});
+    ASSERT_TRUE(o.opened) << o.error;
+    EXPECT_EQ(o.values[0], 2.0);
+
     ASSERT_EQ(::mkdir(folderXml.c_str(), 0700), 0);
     EXPECT_TRUE(refusedNaming(readCache(folderXml, FbxCache::eMayaCache), folderXml, "it is a folder, not a regular file"));
     const std::string fifo = folder.file("f.xml");
