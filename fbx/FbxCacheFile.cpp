@@ -4,12 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-#include <cerrno>
-#include <cstdlib>
 
 #include <expat.h>
 #include <sys/stat.h>
@@ -222,8 +221,7 @@ struct FbxCache::File {
                   " samples, more than its " + std::to_string(file.size()) + " bytes hold";
             return false;
         }
-        bytes.resize(sizeof head + size_t(n) * size_t(s) * 12);
-        if (!file.read(0, bytes.data(), bytes.size(), why))
+        if (!append(file, sizeof head + size_t(n) * size_t(s) * 12, why))
             return false;
         if (std::isfinite(start) && std::fabs(start) < 1e9)
             startFrame = start;
@@ -251,14 +249,18 @@ struct FbxCache::File {
             return false;
         }
         const size_t begin = bytes.size();
-        if (file.size() > bytes.max_size() - begin)
-            return (why = "it is larger than this machine can hold"), false;
+        return append(file, size_t(file.size()), why) && openMaya(begin, time, why);
+    }
+
+    // Appends the first `count` bytes of the file to `bytes`.
+    bool append(const OpenedFile& file, size_t count, std::string& why) {
+        const size_t begin = bytes.size();
         try {
-            bytes.resize(begin + size_t(file.size()));
+            bytes.resize(begin + count);
         } catch (const std::bad_alloc&) {
-            return (why = "there is no memory for its " + std::to_string(file.size()) + " bytes"), false;
+            return (why = "there is no memory for its " + std::to_string(count) + " bytes"), false;
         }
-        return file.read(0, bytes.data() + begin, size_t(file.size()), why) && openMaya(begin, time, why);
+        return file.read(0, bytes.data() + begin, count, why);
     }
 
     // The sample nearest to a frame of the scene; a frame before the first or after the last sample

@@ -326,6 +326,28 @@ TEST_F(CacheFile, ADescriptionThatCannotBeReadIsRefusedWithTheReason) {
     EXPECT_TRUE(refusedNaming(fromFifo, fifo, "it is a FIFO, not a regular file"));
 }
 
+// A refused cache is not read again on every frame: only once its name is set again or it is closed.
+TEST_F(CacheFile, ARefusedCacheIsReadAgainOnlyAfterItIsClosed) {
+    const std::string path = folder.file("points.pc2"), good = contents(kFixtures + "/points.pc2");
+    save(path, good.substr(0, 40));
+    FbxManager* manager = FbxManager::Create();
+    FbxCache* cache = FbxCache::Create(manager, "cache");
+    cache->SetCacheFileName(path.c_str(), path.c_str());
+    cache->SetCacheFileFormat(FbxCache::eMaxPointCacheV2);
+    double points[6];
+    EXPECT_FALSE(cache->Read(0u, points, 2));
+    save(path, good);
+    EXPECT_FALSE(cache->Read(0u, points, 2));
+    FbxStatus status;
+    EXPECT_FALSE(cache->OpenFileForRead(&status));
+    EXPECT_NE(std::string(status.GetErrorString()).find("more than its 40 bytes hold"), std::string::npos)
+        << status.GetErrorString();
+    cache->CloseFile();
+    EXPECT_TRUE(cache->Read(0u, points, 2));
+    EXPECT_EQ(points[5], 5.0);
+    manager->Destroy();
+}
+
 // The bytes this process has read from files so far (the kernel's count).
 bool bytesRead(uint64_t& read) {
     std::ifstream io("/proc/self/io");
