@@ -186,8 +186,8 @@ struct FbxCache::File {
         std::string why;
         char head[16] = {};
         const size_t begin = bytes.size(), namesBefore = names.size(), samplesBefore = timeline.size();
-        bool ok = file.isOpen(why) &&
-                  file.read(0, head, size_t(std::min<uint64_t>(file.size(), sizeof head)), why);
+        bool ok =
+            file.isOpen(why) && file.read(0, head, size_t(std::min<uint64_t>(file.size(), sizeof head)), why);
         if (ok && pointCacheToo && file.size() >= 12 && std::memcmp(head, "POINTCACHE2", 12) == 0)
             ok = readPc2(file, why);
         else if (ok)
@@ -349,7 +349,8 @@ struct FbxCache::File {
         const std::string prefix = xml.stem().string() + "Frame";
         std::vector<std::pair<int64_t, std::string>> files;
         std::error_code failure;
-        for (fs::directory_iterator it(xml.parent_path().empty() ? fs::path(".") : xml.parent_path(), failure),
+        for (fs::directory_iterator
+                 it(xml.parent_path().empty() ? fs::path(".") : xml.parent_path(), failure),
              last;
              !failure && it != last; it.increment(failure)) {
             int64_t ticks = 0;
@@ -493,7 +494,8 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
             mFailure = file->error;
     }
     if (status)
-        status->SetCode(FbxStatus::eFailure, ("Cannot read cache file " + CacheFile.Get().str() + ": " + mFailure).c_str());
+        status->SetCode(FbxStatus::eFailure,
+                        ("Cannot read cache file " + CacheFile.Get().str() + ": " + mFailure).c_str());
     return false;
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "src/character/Deformation.h"
 #include "src/character/ModelScene.h"
 #include "tests/character/CharacterFixtures.h"
-#include "src/character/Deformation.h"
 #include "tests/support/Fifo.h"
 #include "tests/support/TempFolder.h"
 
@@ -120,9 +120,10 @@ TEST(ModelSceneTime, ACharacterWithACacheItCannotReadSaysWhichAndWhyAndPlays) {
     const bool imported = model.importScene();
     const std::string printed = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(imported) << model.mStatus;
-    EXPECT_EQ(printed.substr(printed.find('\n') + 1),
-              "Cannot read cache file wrapped.pc2: " + pc2 +
-                  ": its header claims 715862424 points in 2147380029 samples, more than its 11968 bytes hold\n");
+    EXPECT_EQ(
+        printed.substr(printed.find('\n') + 1),
+        "Cannot read cache file wrapped.pc2: " + pc2 +
+            ": its header claims 715862424 points in 2147380029 samples, more than its 11968 bytes hold\n");
     FbxMesh* mesh = nullptr;
     for (FbxObject* o : model.mScene->objects())
         mesh = o->Is<FbxMesh>() ? static_cast<FbxMesh*>(o) : mesh;

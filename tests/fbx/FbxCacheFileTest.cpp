@@ -24,6 +24,9 @@ namespace {
 using namespace fbx;
 using fbxtest::seconds;
 
+// points.pc2: 2 points, 3 samples from frame 0, value 10 × sample + index. shape.mc (FOR4, floats) and
+// shape.mcx (FOR8, doubles): channel pShape of 2 points, 1-6 at 0 s and 11-16 at 1 s. frames/: c.xml,
+// one file per sample at 250 ticks a frame, and cFrame1-3.mc with x = 1, 2 and 7 for both points.
 const std::string kFixtures = BL_CACHE_FIXTURES;
 
 std::string contents(const std::string& path) {
@@ -87,12 +90,13 @@ Outcome readCache(const std::string& path, FbxCache::EFileFormat format,
 }
 
 // A refusal that says which file and why.
-::testing::AssertionResult refusedNaming(const Outcome& o, const std::string& path, const std::string& cause) {
+::testing::AssertionResult refusedNaming(const Outcome& o, const std::string& path,
+                                         const std::string& cause) {
     if (o.opened)
         return ::testing::AssertionFailure() << "accepted";
     if (o.error.find(path + ": ") == std::string::npos || o.error.find(cause) == std::string::npos)
-        return ::testing::AssertionFailure() << "the error names not \"" << path << ": ... " << cause
-                                             << "\": " << o.error;
+        return ::testing::AssertionFailure()
+               << "the error names not \"" << path << ": ... " << cause << "\": " << o.error;
     return ::testing::AssertionSuccess();
 }
 
@@ -163,9 +167,10 @@ TEST_F(CacheFile, PointCacheCountsBeyondTheFileAreRefusedAndTheRestReadFromTheir
         const long double claim = 32.0L + 12.0L * points * samples;
         SCOPED_TRACE(std::to_string(points) + " points, " + std::to_string(samples) + " samples");
         if (points < 0 || samples < 0 || claim > (long double)c.size) {
-            EXPECT_TRUE(refusedNaming(o, path, "its header claims " + std::to_string(points) + " points in " +
-                                                   std::to_string(samples) + " samples, more than its " +
-                                                   std::to_string(c.size) + " bytes hold"));
+            EXPECT_TRUE(refusedNaming(o, path,
+                                      "its header claims " + std::to_string(points) + " points in " +
+                                          std::to_string(samples) + " samples, more than its " +
+                                          std::to_string(c.size) + " bytes hold"));
             continue;
         }
         ASSERT_TRUE(o.opened) << o.error;
@@ -176,8 +181,9 @@ TEST_F(CacheFile, PointCacheCountsBeyondTheFileAreRefusedAndTheRestReadFromTheir
                 const size_t sample = size_t(std::min(frame, samples - 1));
                 for (int i = 0; i < 3 * n; ++i, ++k) {
                     ASSERT_LT(k, o.values.size());
-                    ASSERT_EQ(o.values[k], floatAt(bytes, 32 + (sample * size_t(points) + size_t(i / 3)) * 12 +
-                                                              size_t(i % 3) * 4));
+                    ASSERT_EQ(o.values[k],
+                              floatAt(bytes, 32 + (sample * size_t(points) + size_t(i / 3)) * 12 +
+                                                 size_t(i % 3) * 4));
                 }
             }
         EXPECT_EQ(k, o.values.size());
@@ -215,8 +221,8 @@ TEST_F(CacheFile, MayaChunkSizesBeyondTheFileAreRefused) {
                 putBe(bytes, f.at, f.width, v);
                 save(path, bytes);
                 const Outcome o = readCache(path, FbxCache::eMayaCache);
-                SCOPED_TRACE(std::string(name) + ": the chunk at byte " + std::to_string(f.chunk) + " claims " +
-                             std::to_string(v));
+                SCOPED_TRACE(std::string(name) + ": the chunk at byte " + std::to_string(f.chunk) +
+                             " claims " + std::to_string(v));
                 if (v > f.room)
                     EXPECT_TRUE(refusedNaming(o, path, "claims " + std::to_string(v) + " bytes"));
                 else if (f.group && v < 4)
@@ -252,10 +258,10 @@ TEST_F(CacheFile, AMayaCacheCutInsideAGroupIsRefused) {
                     << o.error;
             } else {
                 EXPECT_TRUE(refusedNaming(o, path,
-                                          size < 4               ? "neither a Maya cache"
-                                          : size < firstHeader   ? "shorter than the header"
-                                          : size < groupEnds[0]  ? "its first group claims"
-                                                                 : "it holds no sample"));
+                                          size < 4              ? "neither a Maya cache"
+                                          : size < firstHeader  ? "shorter than the header"
+                                          : size < groupEnds[0] ? "its first group claims"
+                                                                : "it holds no sample"));
             }
         }
     }
@@ -280,8 +286,9 @@ TEST_F(CacheFile, ARefusedSampleFileLeavesNothingBehind) {
     EXPECT_EQ(xAt(2), (std::vector<double>{2, 2, 2}));
     // One good sample group, then another cut short: inside its group, or inside a chunk after it.
     const std::string good = contents(kFixtures + "/frames/cFrame2.mc");
-    for (const std::string& torn : {good + contents(kFixtures + "/frames/cFrame3.mc").substr(48, 64),
-                                    good + std::string("FOR4\0\0\0\4MYCHFVCA\0\0\0\x18\0\0\0\0\0\0\0\0", 28)}) {
+    for (const std::string& torn :
+         {good + contents(kFixtures + "/frames/cFrame3.mc").substr(48, 64),
+          good + std::string("FOR4\0\0\0\4MYCHFVCA\0\0\0\x18\0\0\0\0\0\0\0\0", 28)}) {
         save(folder.file("cFrame2.mc"), torn);
         EXPECT_EQ(xAt(2), (std::vector<double>{4, 4, 4}));
         EXPECT_EQ(xAt(2.5), (std::vector<double>{5.5, 5.5, 5.5}));
@@ -289,7 +296,8 @@ TEST_F(CacheFile, ARefusedSampleFileLeavesNothingBehind) {
     // With no sample file left, the first refused one is named.
     ::unlink(folder.file("cFrame1.mc").c_str());
     ::unlink(folder.file("cFrame3.mc").c_str());
-    EXPECT_TRUE(refusedNaming(readCache(xml, FbxCache::eMayaCache), folder.file("cFrame2.mc"), "past the end"));
+    EXPECT_TRUE(
+        refusedNaming(readCache(xml, FbxCache::eMayaCache), folder.file("cFrame2.mc"), "past the end"));
 }
 
 // The description of a Maya cache: read only as a regular file of a sane size, and only as XML.
@@ -303,7 +311,8 @@ TEST_F(CacheFile, ADescriptionThatCannotBeReadIsRefusedWithTheReason) {
     } cases[] = {
         {good.substr(0, good.size() - 10), "it is not well-formed XML ("},
         {"<a></b>", "it is not well-formed XML (mismatched tag on line 1)"},
-        {good + std::string((1 << 20) - good.size() + 1, ' '), "larger than the 1 MiB a cache description may take"},
+        {good + std::string((1 << 20) - good.size() + 1, ' '),
+         "larger than the 1 MiB a cache description may take"},
     };
     for (const auto& c : cases) {
         save(xml, c.text);
@@ -319,10 +328,12 @@ TEST_F(CacheFile, ADescriptionThatCannotBeReadIsRefusedWithTheReason) {
     EXPECT_EQ(o.values[0], 2.0);
 
     ASSERT_EQ(::mkdir(folderXml.c_str(), 0700), 0);
-    EXPECT_TRUE(refusedNaming(readCache(folderXml, FbxCache::eMayaCache), folderXml, "it is a folder, not a regular file"));
+    EXPECT_TRUE(refusedNaming(readCache(folderXml, FbxCache::eMayaCache), folderXml,
+                              "it is a folder, not a regular file"));
     const std::string fifo = folder.file("f.xml");
     ASSERT_TRUE(bltest::makeFifo(fifo));
-    const Outcome fromFifo = bltest::readWithoutWaitingOn(fifo, [&] { return readCache(fifo, FbxCache::eMayaCache); });
+    const Outcome fromFifo =
+        bltest::readWithoutWaitingOn(fifo, [&] { return readCache(fifo, FbxCache::eMayaCache); });
     EXPECT_TRUE(refusedNaming(fromFifo, fifo, "it is a FIFO, not a regular file"));
 }
 
@@ -372,7 +383,8 @@ TEST_F(CacheFile, AHugeFileIsJudgedByItsHeaderBeforeItIsRead) {
         std::string head, cause;
     } cases[] = {
         {"", "neither a Maya cache"},
-        {pc2, "its header claims 1073741824 points in 1073741824 samples, more than its 3221225472 bytes hold"},
+        {pc2,
+         "its header claims 1073741824 points in 1073741824 samples, more than its 3221225472 bytes hold"},
         {std::string("FOR4\xff\xff\xff\xf0", 8), "its first group claims 4294967280 bytes"},
         {std::string("FOR8\0\0\0\0\0\0\0\1\0\0\0\0", 16), "its first group claims 4294967296 bytes"},
     };
