@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include <expat.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "kit/fs/RegularFile.h"
@@ -42,8 +45,8 @@ struct MayaDescription {
     int64_t ticksPerFrame = 250;
 };
 
-MayaDescription readMayaDescription(const std::string& text) {
-    MayaDescription d;
+// False, with the parser's complaint in `why`, when the text is not well-formed XML.
+bool readMayaDescription(const std::string& text, MayaDescription& d, std::string& why) {
     XML_Parser parser = XML_ParserCreate(nullptr);
     XML_SetUserData(parser, &d);
     XML_SetStartElementHandler(parser, [](void* user, const XML_Char* name, const XML_Char** attributes) {
@@ -52,16 +55,65 @@ MayaDescription readMayaDescription(const std::string& text) {
             if (std::strcmp(name, "cacheType") == 0 && std::strcmp(a[0], "Type") == 0)
                 d.filePerSample = std::strcmp(a[1], "OneFilePerFrame") == 0;
             else if (std::strcmp(name, "cacheTimePerFrame") == 0 && std::strcmp(a[0], "TimePerFrame") == 0) {
-                const long long ticks = std::atoll(a[1]);
+                const long long ticks = std::strtoll(a[1], nullptr, 10);
                 if (ticks > 0 && ticks < (1ll << 31))
                     d.ticksPerFrame = ticks;
             }
         }
     });
-    XML_Parse(parser, text.data(), static_cast<int>(std::min<size_t>(text.size(), INT32_MAX)), 1);
+    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_ERROR;
+    if (!ok)
+        why = std::string("it is not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(parser)) +
+              " on line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ")";
     XML_ParserFree(parser);
-    return d;
+    return ok;
 }
+
+// a × b × unit ≤ room, in arithmetic that cannot overflow (unit > 0).
+bool productFits(uint64_t a, uint64_t b, uint64_t unit, uint64_t room) {
+    return a == 0 || b == 0 || a <= room / unit / b;
+}
+
+// A regular file opened for reading at offsets, with its size as it was opened.
+class OpenedFile {
+  public:
+    explicit OpenedFile(const std::string& path) : mFd(kit::fs::openRegularFile(path, mFailure)) {
+        struct stat st {};
+        if (mFd >= 0 && ::fstat(mFd, &st) == 0)
+            mSize = uint64_t(st.st_size);
+    }
+    ~OpenedFile() {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    OpenedFile(const OpenedFile&) = delete;
+    OpenedFile& operator=(const OpenedFile&) = delete;
+    bool isOpen(std::string& why) const {
+        why = mFailure.reason;
+        return mFd >= 0;
+    }
+    bool missing() const { return mFailure.missing(); }
+    uint64_t size() const { return mSize; }
+    // Reads out[0, count) from `offset`; false, with the cause in `why`, when the file ends first.
+    bool read(uint64_t offset, char* out, size_t count, std::string& why) const {
+        while (count > 0) {
+            const ssize_t got = ::pread(mFd, out, std::min(count, size_t(1) << 30), off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                why = got < 0 ? std::strerror(errno) : "it became shorter while it was read";
+                return false;
+            }
+            out += got, offset += uint64_t(got), count -= size_t(got);
+        }
+        return true;
+    }
+
+  private:
+    kit::fs::ReadFailure mFailure;
+    int mFd = -1;
+    uint64_t mSize = 0;
+};
 
 // The time (in ticks) of one file of a cache written one file per sample: "<stem>Frame<F>.<ext>" holds
 // frame F, "<stem>Frame<F>Tick<T>.<ext>" the sample T ticks after it. False for any other name.
@@ -109,7 +161,7 @@ struct FbxCache::File {
     // Maya cache: channel names, and per sample its time (6000 ticks a second) and data per channel.
     struct Data {
         size_t offset;
-        uint32_t count;
+        size_t count;
         bool isDouble;
     };
     struct Sample {
@@ -118,17 +170,58 @@ struct FbxCache::File {
     };
     std::vector<std::string> names;
     std::vector<Sample> timeline;
+    // Why the file was refused, naming it.
+    std::string error;
 
-    bool openPc2() {
-        if (bytes.size() < 32 || std::memcmp(bytes.data(), "POINTCACHE2", 12) != 0)
+    bool refuse(std::string why) {
+        error = std::move(why);
+        return false;
+    }
+
+    // Reads the cache file at `path` (a point cache only where `pointCacheToo`; a Maya cache's samples
+    // without a time of their own are at `time`). Its signature and the sizes of its header are
+    // checked against the file's size before the rest is read. A refused file leaves nothing behind.
+    bool read(const std::string& path, bool pointCacheToo, int64_t time, bool* missing = nullptr) {
+        OpenedFile file(path);
+        std::string why;
+        char head[16] = {};
+        const size_t begin = bytes.size(), namesBefore = names.size(), samplesBefore = timeline.size();
+        bool ok =
+            file.isOpen(why) && file.read(0, head, size_t(std::min<uint64_t>(file.size(), sizeof head)), why);
+        if (ok && pointCacheToo && file.size() >= 12 && std::memcmp(head, "POINTCACHE2", 12) == 0)
+            ok = readPc2(file, why);
+        else if (ok)
+            ok = readMaya(file, head, time, why);
+        if (missing)
+            *missing = file.missing();
+        if (ok)
+            return true;
+        bytes.resize(begin);
+        names.resize(namesBefore);
+        timeline.resize(samplesBefore);
+        return refuse(path + ": " + why);
+    }
+
+    // A 3ds Max point cache: a 32-byte header, then `samples` samples of `points` points of three
+    // little-endian floats.
+    bool readPc2(const OpenedFile& file, std::string& why) {
+        char head[32];
+        if (file.size() < sizeof head)
+            return (why = "it is shorter than a point cache's 32-byte header"), false;
+        if (!file.read(0, head, sizeof head, why))
             return false;
         int32_t n, s;
         float start, rate;
-        std::memcpy(&n, bytes.data() + 16, 4);
-        std::memcpy(&start, bytes.data() + 20, 4);
-        std::memcpy(&rate, bytes.data() + 24, 4);
-        std::memcpy(&s, bytes.data() + 28, 4);
-        if (n < 0 || s < 0 || uint64_t(n) * uint64_t(s) * 12 > bytes.size() - 32)
+        std::memcpy(&n, head + 16, 4);
+        std::memcpy(&start, head + 20, 4);
+        std::memcpy(&rate, head + 24, 4);
+        std::memcpy(&s, head + 28, 4);
+        if (n < 0 || s < 0 || !productFits(uint64_t(n), uint64_t(s), 12, file.size() - sizeof head)) {
+            why = "its header claims " + std::to_string(n) + " points in " + std::to_string(s) +
+                  " samples, more than its " + std::to_string(file.size()) + " bytes hold";
+            return false;
+        }
+        if (!append(file, sizeof head + size_t(n) * size_t(s) * 12, why))
             return false;
         if (std::isfinite(start) && std::fabs(start) < 1e9)
             startFrame = start;
@@ -138,6 +231,36 @@ struct FbxCache::File {
         samples = static_cast<uint32_t>(s);
         format = eMaxPointCacheV2;
         return true;
+    }
+
+    // A Maya cache: the first group's size is checked against the file's before the file is read
+    // whole; the walk then checks every chunk in it.
+    bool readMaya(const OpenedFile& file, const char* head, int64_t time, std::string& why) {
+        const bool wide = std::memcmp(head, "FOR8", 4) == 0;
+        if (!wide && std::memcmp(head, "FOR4", 4) != 0)
+            return (why = "it is neither a Maya cache (FOR4, FOR8) nor a 3ds Max point cache"), false;
+        const size_t headSize = wide ? 16 : 8;
+        const uint64_t claim = wide ? be64(head + 8) : be32(head + 4);
+        if (file.size() < headSize + 4)
+            return (why = "it is shorter than the header of a Maya cache's first group"), false;
+        if (claim > file.size() - headSize) {
+            why = "its first group claims " + std::to_string(claim) + " bytes, more than its " +
+                  std::to_string(file.size()) + " bytes hold";
+            return false;
+        }
+        const size_t begin = bytes.size();
+        return append(file, size_t(file.size()), why) && openMaya(begin, time, why);
+    }
+
+    // Appends the first `count` bytes of the file to `bytes`.
+    bool append(const OpenedFile& file, size_t count, std::string& why) {
+        const size_t begin = bytes.size();
+        try {
+            bytes.resize(begin + count);
+        } catch (const std::bad_alloc&) {
+            return (why = "there is no memory for its " + std::to_string(count) + " bytes"), false;
+        }
+        return file.read(0, bytes.data() + begin, count, why);
     }
 
     // The sample nearest to a frame of the scene; a frame before the first or after the last sample
@@ -153,14 +276,11 @@ struct FbxCache::File {
     // Walks the IFF chunks of a Maya cache file held in bytes[begin, end). FOR4: tag and 32-bit size,
     // 4-byte alignment. FOR8: tag, 4 bytes of padding and a 64-bit size, 8-byte alignment. Sizes are
     // big-endian. A sample without a TIME chunk is at the file's start time (STIM), else at `time`.
+    // Groups are walked in line; a group or chunk that claims more than the file holds refuses it.
     // No file settles where a one-file cache without TIME chunks puts its samples: at that start time.
-    bool openMaya(size_t begin, int64_t time) {
+    bool openMaya(size_t begin, int64_t time, std::string& why) {
         const size_t end = bytes.size();
-        if (end - begin < 12)
-            return false;
-        bool wide = std::memcmp(bytes.data() + begin, "FOR8", 4) == 0;
-        if (!wide && std::memcmp(bytes.data() + begin, "FOR4", 4) != 0)
-            return false;
+        const bool wide = std::memcmp(bytes.data() + begin, "FOR8", 4) == 0;
         const size_t head = wide ? 16 : 8, align = wide ? 8 : 4;
         auto size = [&](size_t at) {
             return wide ? be64(bytes.data() + at + 8) : be32(bytes.data() + at + 4);
@@ -172,12 +292,15 @@ struct FbxCache::File {
         const size_t before = timeline.size();
         while (pos + head <= end) {
             const char* tag = bytes.data() + pos;
-            uint64_t n = size(pos);
-            bool group = std::memcmp(tag, "FOR4", 4) == 0 || std::memcmp(tag, "FOR8", 4) == 0;
-            size_t body = pos + head;
+            const uint64_t n = size(pos);
+            const bool group = std::memcmp(tag, "FOR4", 4) == 0 || std::memcmp(tag, "FOR8", 4) == 0;
+            const size_t body = pos + head;
+            if (n > end - body || (group && n < 4)) {
+                why = "the chunk at byte " + std::to_string(pos - begin) + " claims " + std::to_string(n) +
+                      " bytes, " + (n < 4 ? "too few for its group's type" : "past the end of the file");
+                return false;
+            }
             if (group) { // the group's type follows; its chunks are walked in line
-                if (body + 4 > bytes.size())
-                    return false;
                 if (std::memcmp(bytes.data() + body, "MYCH", 4) == 0) {
                     if (!current.channels.empty())
                         timeline.push_back(current);
@@ -186,14 +309,12 @@ struct FbxCache::File {
                 pos = body + 4;
                 continue;
             }
-            if (n > bytes.size() - body)
-                return false;
             if (std::memcmp(tag, "TIME", 4) == 0 && n >= 4)
                 current.time = static_cast<int32_t>(be32(bytes.data() + body));
             else if (std::memcmp(tag, "STIM", 4) == 0 && n >= 4)
                 stime = static_cast<int32_t>(be32(bytes.data() + body));
             else if (std::memcmp(tag, "CHNM", 4) == 0)
-                channel.assign(bytes.data() + body, strnlen(bytes.data() + body, n));
+                channel.assign(bytes.data() + body, strnlen(bytes.data() + body, size_t(n)));
             else if (std::memcmp(tag, "FVCA", 4) == 0 || std::memcmp(tag, "DVCA", 4) == 0) {
                 bool isDouble = tag[0] == 'D';
                 size_t idx = 0;
@@ -203,46 +324,50 @@ struct FbxCache::File {
                     names.push_back(channel);
                 if (current.channels.size() <= idx)
                     current.channels.resize(idx + 1, Data{0, 0, false});
-                current.channels[idx] = Data{body, static_cast<uint32_t>(n / (isDouble ? 8 : 4)), isDouble};
+                current.channels[idx] = Data{body, size_t(n) / (isDouble ? 8 : 4), isDouble};
             }
-            pos = body + static_cast<size_t>((n + align - 1) / align * align);
+            pos = body + size_t((n + align - 1) / align * align);
+        }
+        if (pos < end) {
+            why = "it ends inside the header of a chunk at byte " + std::to_string(pos - begin);
+            return false;
         }
         if (!current.channels.empty())
             timeline.push_back(current);
         if (timeline.size() == before)
-            return false;
+            return (why = "it holds no sample"), false;
         format = eMayaCache;
         return true;
     }
 
     bool openMayaDescribed(const std::string& description);
 
-    // A cache written one file per sample: every file beside the description named after it.
+    // A cache written one file per sample: every file beside the description named after it. A file
+    // that is refused is left out (the first such names the cause when no sample is left).
     bool openMayaSamples(const std::string& description, int64_t ticksPerFrame) {
         namespace fs = std::filesystem;
         const fs::path xml(description);
         const std::string prefix = xml.stem().string() + "Frame";
         std::vector<std::pair<int64_t, std::string>> files;
-        std::error_code error;
-        for (fs::directory_iterator it(xml.parent_path().empty() ? fs::path(".") : xml.parent_path(), error),
+        std::error_code failure;
+        for (fs::directory_iterator
+                 it(xml.parent_path().empty() ? fs::path(".") : xml.parent_path(), failure),
              last;
-             !error && it != last; it.increment(error)) {
+             !failure && it != last; it.increment(failure)) {
             int64_t ticks = 0;
             if (sampleFileTime(it->path().filename().string(), prefix, ticksPerFrame, ticks))
                 files.emplace_back(ticks, it->path().string());
         }
         std::sort(files.begin(), files.end());
-        for (const auto& [ticks, path] : files) {
-            std::vector<char> one;
-            kit::fs::ReadFailure failure;
-            if (!kit::fs::readRegularFile(path, one, failure))
-                continue;
-            const size_t begin = bytes.size();
-            bytes.insert(bytes.end(), one.begin(), one.end());
-            if (!openMaya(begin, ticks))
-                bytes.resize(begin);
-        }
-        return !timeline.empty();
+        std::string firstRefusal;
+        for (const auto& [ticks, path] : files)
+            if (!read(path, false, ticks) && firstRefusal.empty())
+                firstRefusal = error;
+        if (!timeline.empty())
+            return true;
+        return refuse(!firstRefusal.empty() ? firstRefusal
+                                            : description + ": no sample file named " + prefix +
+                                                  "<frame>.mc or .mcx lies beside it");
     }
 
     // The samples nearest a time that hold a channel: the last at or before it and the first after it
@@ -263,9 +388,9 @@ struct FbxCache::File {
                 before = &it->channels[channel], beforeTime = double(it->time);
     }
 
-    void values(const Data& d, double* out, unsigned n) const {
+    void values(const Data& d, double* out, size_t n) const {
         const char* p = bytes.data() + d.offset;
-        for (unsigned i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n; ++i) {
             if (d.isDouble) {
                 uint64_t bits = be64(p + 8 * i);
                 std::memcpy(&out[i], &bits, 8);
@@ -329,45 +454,55 @@ std::string FbxCache::resolvePath() const {
 
 // A Maya description names its data: one file beside it with its name, or one file per sample.
 bool FbxCache::File::openMayaDescribed(const std::string& description) {
-    std::string text;
+    // Far more than any writer puts in a description.
+    constexpr size_t kLargestDescription = size_t(1) << 20;
+    std::string text, why;
     kit::fs::ReadFailure failure;
-    if (!kit::fs::readRegularFile(description, text, failure, size_t(1) << 20))
-        return false;
-    const MayaDescription d = readMayaDescription(text);
+    if (!kit::fs::readRegularFile(description, text, failure, kLargestDescription + 1))
+        return refuse(description + ": " + failure.reason);
+    if (text.size() > kLargestDescription)
+        return refuse(description + ": it is larger than the 1 MiB a cache description may take");
+    MayaDescription d;
+    if (!readMayaDescription(text, d, why))
+        return refuse(description + ": " + why);
     if (d.filePerSample)
         return openMayaSamples(description, d.ticksPerFrame);
     const std::string stem = description.substr(0, description.size() - 4);
-    for (const char* ext : {".mcx", ".mc"})
-        if (kit::fs::readRegularFile(stem + ext, bytes, failure))
-            return openMaya(0, 0);
-    return false;
+    bool missing = false;
+    for (const char* ext : {".mcx", ".mc"}) {
+        if (read(stem + ext, false, 0, &missing))
+            return true;
+        if (!missing)
+            return false;
+    }
+    return refuse(description + ": neither " + stem + ".mcx nor " + stem + ".mc is there");
 }
 
 bool FbxCache::OpenFileForRead(FbxStatus* status) {
     if (mFile)
         return true;
-    std::string path = resolvePath();
-    auto file = std::make_unique<File>();
-    kit::fs::ReadFailure failure;
-    bool ok =
-        !path.empty() && (endsWith(path, ".xml") ? file->openMayaDescribed(path)
-                                                 : kit::fs::readRegularFile(path, file->bytes, failure) &&
-                                                       (file->openPc2() || file->openMaya(0, 0)));
-    if (!ok) {
-        const std::string why = failure.reason.empty() ? "" : " " + path + ": " + failure.reason;
-        if (status)
-            status->SetCode(FbxStatus::eFailure,
-                            ("Cannot read cache file " + CacheFile.Get().str() + why).c_str());
-        return false;
+    if (mFailure.empty()) {
+        const std::string path = resolvePath();
+        auto file = std::make_unique<File>();
+        if (path.empty())
+            mFailure = "no file of that name can be read";
+        else if (endsWith(path, ".xml") ? file->openMayaDescribed(path) : file->read(path, true, 0)) {
+            std::stable_sort(file->timeline.begin(), file->timeline.end(),
+                             [](const File::Sample& a, const File::Sample& b) { return a.time < b.time; });
+            mFile = std::move(file);
+            return true;
+        } else
+            mFailure = file->error;
     }
-    std::stable_sort(file->timeline.begin(), file->timeline.end(),
-                     [](const File::Sample& a, const File::Sample& b) { return a.time < b.time; });
-    mFile = std::move(file);
-    return true;
+    if (status)
+        status->SetCode(FbxStatus::eFailure,
+                        ("Cannot read cache file " + CacheFile.Get().str() + ": " + mFailure).c_str());
+    return false;
 }
 
 bool FbxCache::CloseFile() {
     mFile.reset();
+    mFailure.clear();
     return true;
 }
 
@@ -408,7 +543,7 @@ bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int poin
     if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0)
         return false;
     const double ticks = time.GetSecondDouble() * 6000.0;
-    const unsigned n = 3u * pointCount;
+    const size_t n = 3 * size_t(pointCount);
     const File::Data *before, *after;
     double beforeTime = 0, afterTime = 0;
     mFile->around(static_cast<size_t>(channel), ticks, before, beforeTime, after, afterTime);
@@ -424,7 +559,7 @@ bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int poin
     std::vector<double> next(n);
     mFile->values(*after, next.data(), n);
     const double w = (ticks - beforeTime) / (afterTime - beforeTime);
-    for (unsigned i = 0; i < n; ++i)
+    for (size_t i = 0; i < n; ++i)
         buffer[i] += (next[i] - buffer[i]) * w;
     return true;
 }
@@ -435,7 +570,7 @@ bool FbxCache::Read(unsigned int frame, double* buffer, unsigned int pointCount)
         !mFile->sampleOfFrame(static_cast<double>(frame), sample))
         return false;
     const char* p = mFile->bytes.data() + 32 + size_t(sample) * mFile->points * 12;
-    for (unsigned i = 0; i < 3u * pointCount; ++i) {
+    for (size_t i = 0; i < 3 * size_t(pointCount); ++i) {
         float f;
         std::memcpy(&f, p + 4 * i, 4);
         buffer[i] = f;

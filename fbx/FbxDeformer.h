@@ -142,6 +142,9 @@ class FbxCache : public FbxObject {
   private:
     std::string resolvePath() const;
     std::unique_ptr<File> mFile;
+    // Why the file was refused: kept, so that a refused file is not read again on every frame,
+    // until the name is set again or the file closed.
+    std::string mFailure;
 };
 
 } // namespace fbx

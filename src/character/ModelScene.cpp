@@ -13,6 +13,15 @@ using namespace fbx;
 
 namespace {
 constexpr FbxLongLong kTicksPerMillisecond = 46186158;
+
+// A vertex cache that cannot be read leaves its mesh as modelled; the show says once which file and why.
+void reportUnreadableCaches(FbxScene* scene) {
+    for (FbxObject* object : scene->objects()) {
+        FbxStatus status;
+        if (object->Is<FbxCache>() && !static_cast<FbxCache*>(object)->OpenFileForRead(&status))
+            std::printf("%s\n", status.GetErrorString());
+    }
+}
 } // namespace
 
 void startSdk(FbxManager*& manager, FbxScene*& scene) {
@@ -77,6 +86,7 @@ bool ModelScene::importScene() {
         FbxGeometryConverter converter(mManager);
         converter.Triangulate(mScene, true, true);
         converter.SplitMeshesPerMaterial(mScene, true);
+        reportUnreadableCaches(mScene);
         result = true;
     } else {
         if (mFailure.empty()) // an open failure is the first cause; the import then only fails after it

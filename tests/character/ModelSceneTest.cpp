@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "src/character/Deformation.h"
 #include "src/character/ModelScene.h"
 #include "tests/character/CharacterFixtures.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/TempFolder.h"
+
+#include <fstream>
 
 namespace {
 
@@ -146,6 +150,55 @@ TEST(ModelSceneTime, AFifoNamedLikeTheCharacterIsRefusedWithoutWaitingOnIt) {
         << model->mStatus;
     EXPECT_FALSE(model->load());
     std::remove(fifo.c_str());
+}
+
+// A character whose point cache claims 715,862,424 points in 2,147,380,029 samples (12 bytes each:
+// 11,936 bytes when multiplied in 64 bits) loads and plays as modelled, and says so in one line.
+TEST(ModelSceneTime, ACharacterWithACacheItCannotReadSaysWhichAndWhyAndPlays) {
+    bltest::TempFolder folder;
+    const std::string pc2 = folder.file("wrapped.pc2"), fbxFile = folder.file("cached.fbx");
+    {
+        std::string bytes("POINTCACHE2\0\1\0\0\0", 16);
+        const int32_t points = 715862424, samples = 2147380029;
+        const float start = 0, rate = 1;
+        for (const void* field : {static_cast<const void*>(&points), static_cast<const void*>(&start),
+                                  static_cast<const void*>(&rate), static_cast<const void*>(&samples)})
+            bytes.append(static_cast<const char*>(field), 4);
+        bytes.resize(32 + 11936);
+        std::ofstream(pc2, std::ios::binary) << bytes;
+    }
+    {
+        FbxManager* manager = FbxManager::Create();
+        FbxScene* scene = FbxScene::Create(manager, "s");
+        FbxMesh* mesh = triangleMesh(scene, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+        FbxVertexCacheDeformer* deformer = FbxVertexCacheDeformer::Create(scene, "Cache");
+        FbxCache* cache = FbxCache::Create(scene, "CacheFile");
+        cache->SetCacheFileName("wrapped.pc2", pc2.c_str());
+        cache->SetCacheFileFormat(FbxCache::eMaxPointCacheV2);
+        deformer->SetCache(cache);
+        deformer->Active.Set(true);
+        mesh->AddDeformer(deformer);
+        FbxExporter* exporter = FbxExporter::Create(manager, "");
+        ASSERT_TRUE(exporter->Initialize(fbxFile.c_str()) && exporter->Export(scene));
+        manager->Destroy();
+    }
+    testing::internal::CaptureStdout();
+    bl::ModelScene model(fbxFile);
+    const bool imported = model.importScene();
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(imported) << model.mStatus;
+    EXPECT_EQ(
+        printed.substr(printed.find('\n') + 1),
+        "Cannot read cache file wrapped.pc2: " + pc2 +
+            ": its header claims 715862424 points in 2147380029 samples, more than its 11968 bytes hold\n");
+    FbxMesh* mesh = nullptr;
+    for (FbxObject* o : model.mScene->objects())
+        mesh = o->Is<FbxMesh>() ? static_cast<FbxMesh*>(o) : mesh;
+    ASSERT_TRUE(mesh);
+    const std::vector<FbxVector4> modelled(mesh->GetControlPoints(), mesh->GetControlPoints() + 3);
+    std::vector<FbxVector4> points = modelled;
+    bl::applyPointCache(mesh, fbxtest::seconds(1.0 / 30), points.data());
+    EXPECT_EQ(points, modelled);
 }
 
 } // namespace
