@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/log/Log.h"
 #include "src/character/MeshCache.h"
 
 namespace bl {
@@ -19,7 +20,7 @@ void reportUnreadableCaches(FbxScene* scene) {
     for (FbxObject* object : scene->objects()) {
         FbxStatus status;
         if (object->Is<FbxCache>() && !static_cast<FbxCache*>(object)->OpenFileForRead(&status))
-            std::printf("%s\n", status.GetErrorString());
+            KIT_LOG_W(status.GetErrorString());
     }
 }
 } // namespace

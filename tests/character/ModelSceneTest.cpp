@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/log/Log.h"
 #include "src/character/Deformation.h"
 #include "src/character/ModelScene.h"
 #include "tests/character/CharacterFixtures.h"
@@ -182,15 +183,16 @@ TEST(ModelSceneTime, ACharacterWithACacheItCannotReadSaysWhichAndWhyAndPlays) {
         ASSERT_TRUE(exporter->Initialize(fbxFile.c_str()) && exporter->Export(scene));
         manager->Destroy();
     }
-    testing::internal::CaptureStdout();
+    kit::log::ScopedCapture log;
     bl::ModelScene model(fbxFile);
-    const bool imported = model.importScene();
-    const std::string printed = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(imported) << model.mStatus;
-    EXPECT_EQ(
-        printed.substr(printed.find('\n') + 1),
-        "Cannot read cache file wrapped.pc2: " + pc2 +
-            ": its header claims 715862424 points in 2147380029 samples, more than its 11968 bytes hold\n");
+    ASSERT_TRUE(model.importScene()) << model.mStatus;
+    std::vector<std::string> warnings;
+    for (const kit::log::Entry& entry : log.entries())
+        if (entry.meta.level == kit::log::Level::Warning)
+            warnings.push_back(entry.text);
+    EXPECT_EQ(warnings, std::vector<std::string>{"Cannot read cache file wrapped.pc2: " + pc2 +
+                                                 ": its header claims 715862424 points in 2147380029 "
+                                                 "samples, more than its 11968 bytes hold"});
     FbxMesh* mesh = nullptr;
     for (FbxObject* o : model.mScene->objects())
         mesh = o->Is<FbxMesh>() ? static_cast<FbxMesh*>(o) : mesh;
