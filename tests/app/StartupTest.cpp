@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include "kit/audio/Audio.h"
 #include "kit/log/Log.h"
 #include "sound/fsound.h"
@@ -10,6 +12,7 @@ using bltest::startApp;
 
 TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded) {
     ShowFolder folder;
+    const auto launched = std::chrono::steady_clock::now();
     auto runner = startApp();
     auto& app = runner->as<bl::BrightloomEngineApp>();
     EXPECT_FALSE(app.isQuitRequested());
@@ -17,7 +20,10 @@ TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded)
     EXPECT_EQ(bl::trackIndex, 0);
     EXPECT_TRUE(app.mSoundPlaying);
     ASSERT_NE(app.mStream, nullptr);
-    EXPECT_LT(FSOUND_Stream_GetTime(app.mStream), 1000);
+    // From its start: no further on than the time since the launch, plus the device's first blocks.
+    const int position = FSOUND_Stream_GetTime(app.mStream);
+    const auto sinceLaunch = std::chrono::steady_clock::now() - launched;
+    EXPECT_LT(position, std::chrono::duration_cast<std::chrono::milliseconds>(sinceLaunch).count() + 500);
     EXPECT_EQ(int(app.mKeyframes.size()), bl::scene.keyframeCount);
     EXPECT_GE(bl::scene.keyframeCount, 2);
     runner->setup();
