@@ -3,13 +3,14 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
+source .ci/ctest.sh
 
 packages=(
   cmake ninja-build g++ pkg-config
   libsdl2-dev libasound2-dev libepoxy-dev libglm-dev libstb-dev libvorbis-dev libimgui-dev
   zlib1g-dev libdeflate-dev libexpat1-dev libcereal-dev libboost-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libassimp-dev libtinyobjloader-dev libfast-float-dev
-  libgl1-mesa-dri libegl1 libegl-mesa0 xvfb xauth
+  libgtest-dev libgmock-dev libassimp-dev libtinyobjloader-dev libfast-float-dev
+  libgl1-mesa-dri libegl1 libegl-mesa0 xvfb xauth jq
   clang libclang-rt-14-dev
 )
 
@@ -54,7 +55,7 @@ case "${1:-}" in
   test)
     build
     headless_env
-    ctest --test-dir build --output-on-failure --parallel "$(nproc)" ${CTEST_ARGS:-}
+    run_ctest build ${CTEST_ARGS:-}
     ;;
   fuzz | sanitize)
     install_missing

@@ -5,6 +5,8 @@
 set -euo pipefail
 build=${1:-build}
 shift || true
+source "$(dirname "$0")/../valgrind.sh"
+need_valgrind "$build" bench_fbx_corpus
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$out/cg.%p" \

@@ -24,6 +24,8 @@
 #   (defaults: build, 3, none)
 set -euo pipefail
 build="$(cd "${1:-build}" && pwd)"
+source "$(dirname "$0")/../valgrind.sh"
+need_valgrind "$build" bench_frame
 frames="${2:-3}"
 export LP_NO_RAST="${LP_NO_RAST-1}"
 dir="$(mktemp -d)"

@@ -4,6 +4,8 @@
 #   bench/obj/instructions.sh [build dir]     (default: build)
 set -euo pipefail
 build="${1:-build}"
+source "$(dirname "$0")/../valgrind.sh"
+need_valgrind "$build" bench_obj
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 valgrind --tool=callgrind --callgrind-out-file="$out/cg" "$build/bench/obj/bench_obj" count >/dev/null 2>&1

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "kit/app/TestRunner.h"
+#include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 
 namespace bl {
@@ -74,15 +75,23 @@ std::unique_ptr<kit::app::TestRunner> startApp(int width = 640, int height = 360
     return runner;
 }
 
-// A test that runs the show in a fresh folder: `startPaused` constructs the application, runs
-// `setup` and one frame with the music paused, so the position only moves when a test moves it.
+// Holds the music at `ms` from now on, however long the frames take: paused at once, and kept
+// paused by the show's own switch at every update.
+inline void holdMusicAt(bl::BrightloomEngineApp& app, int ms) {
+    app.mPause = true;
+    FSOUND_SetPaused(0, true);
+    FSOUND_Stream_SetTime(app.mStream, ms);
+}
+
+// A test that runs the show in a fresh folder: `startPaused` constructs the application, holds the
+// music at its start, runs `setup` and one frame, so the position only moves when a test moves it.
 class RunningShow : public ::testing::Test {
   protected:
     void startPaused(int width = 640, int height = 360) {
         runner = startApp(width, height);
         app = &runner->as<bl::BrightloomEngineApp>();
+        holdMusicAt(*app, 0);
         runner->setup();
-        app->mPause = true;
         runner->runFrames(1);
     }
     ShowFolder folder;

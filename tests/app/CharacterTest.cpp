@@ -85,9 +85,9 @@ class CharacterFrame : public ::testing::Test {
         runner->setup();
         app->mShowGui = false;
     }
-    // The show at a music position, as the authored timeline has it.
+    // The show at a music position, as the authored timeline has it, the music held there.
     kit::Image showAt(int ms) {
-        FSOUND_Stream_SetTime(app->mStream, ms);
+        bltest::holdMusicAt(*app, ms);
         runner->runFrames(3);
         return app->copyWindowSurface();
     }
@@ -97,7 +97,6 @@ class CharacterFrame : public ::testing::Test {
 };
 
 TEST_F(CharacterFrame, EachCharacterFillsTheGBufferWhereItsObjectStands) {
-    app->mPause = true; // the music held at 3 s however long the frames take
     showAt(3000);
     app->mSound = false; // keep the live keyframe as edited
     runner->runFrames(1);

@@ -144,7 +144,7 @@ class PassSwitch : public bltest::RunningShow {
         app->mCurrentKeyframe.lightIntens = 3.0f;
         app->mPause = false;
         runner->runFrames(1);
-        app->mPause = true;
+        bltest::holdMusicAt(*app, 7000); // where the running frame started from
         while (glGetError() != GL_NO_ERROR) {
         }
     }

@@ -14,9 +14,9 @@ TEST(Overlay, TheSeekBarSitsAlongTheBottomAndGoesWithTheEditorSwitch) {
     ShowFolder folder;
     auto runner = bltest::startApp(1920, 1080);
     auto& app = runner->as<bl::BrightloomEngineApp>();
-    runner->setup();    // decodes the music the waveform shows
-    app.mSound = false; // the keyframes stay as set here
-    app.mPause = true;
+    runner->setup();                        // decodes the music the waveform shows
+    app.mSound = false;                     // the keyframes stay as set here
+    bltest::holdMusicAt(app, 0);            // and the playhead at the start
     app.mCurrentKeyframe.globalFade = 0.0f; // a black picture under the overlay
     // A cheaper picture: it is not looked at.
     app.mHighQuality = false;

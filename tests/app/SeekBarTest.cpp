@@ -1,5 +1,6 @@
 #include "sound/fsound.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ TEST_F(SeekBar, APressOutsideTheGrabRegionStartsNoSeek) {
 
 TEST_F(SeekBar, AClickLetsThePausedMusicRunOnlyUntilTheNextUpdate) {
     runner->mouseDown(1000, 1000);
-    SDL_Delay(150);
-    EXPECT_GT(position(), 1234);
+    EXPECT_TRUE(bltest::waitUntil([&] { return position() > 1234; })) << "the music does not run";
     runner->runFrames(1);
     const int held = position();
     SDL_Delay(150);
@@ -61,9 +61,7 @@ TEST_F(SeekBar, AClickLetsThePausedMusicRunOnlyUntilTheNextUpdate) {
 TEST_F(SeekBar, SpaceTogglesPauseAndAppliesItAtOnce) {
     runner->keyDown(SDLK_SPACE); // "Pause" goes off and the music runs
     EXPECT_FALSE(app->mPause);
-    SDL_Delay(150);
-    const int running = position();
-    EXPECT_GT(running, 1234);
+    EXPECT_TRUE(bltest::waitUntil([&] { return position() > 1234; })) << "the music does not run";
     runner->keyDown(SDLK_SPACE); // and on again: held
     EXPECT_TRUE(app->mPause);
     const int held = position();

@@ -21,7 +21,6 @@ TEST(Show, TheAuthoredTimelinesGiveVisibleDistinctFrames) {
     auto& app = runner->as<bl::BrightloomEngineApp>();
     runner->setup();
     app.mShowGui = false;
-    app.mPause = true;
     std::vector<kit::Image> frames;
     for (int track = 0; track < 2; ++track) {
         if (track == 1) {
@@ -29,7 +28,7 @@ TEST(Show, TheAuthoredTimelinesGiveVisibleDistinctFrames) {
             runner->runFrames(1);
         }
         for (int ms : {3000, 27000, 66000}) {
-            FSOUND_Stream_SetTime(app.mStream, ms);
+            bltest::holdMusicAt(app, ms);
             runner->runFrames(3);
             kit::Image image = app.copyWindowSurface();
             kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/show_" + bl::trackNames[size_t(track)] + "_" +

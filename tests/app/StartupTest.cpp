@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,6 +35,7 @@ TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded)
     ShowFolder folder;
     kit::log::ScopedCapture capture;
     testing::internal::CaptureStdout();
+    const auto launched = std::chrono::steady_clock::now();
     auto runner = startApp();
     const std::string printed = testing::internal::GetCapturedStdout();
     auto& app = runner->as<bl::BrightloomEngineApp>();
@@ -60,7 +62,10 @@ TEST(Startup, WithEveryFileTheFirstTrackPlaysFromItsStartAndTheTimelineIsLoaded)
     EXPECT_EQ(bl::trackIndex, 0);
     EXPECT_TRUE(app.mSoundPlaying);
     ASSERT_NE(app.mStream, nullptr);
-    EXPECT_LT(FSOUND_Stream_GetTime(app.mStream), 1000);
+    // From its start: no further on than the time since the launch, plus the device's first blocks.
+    const int position = FSOUND_Stream_GetTime(app.mStream);
+    const auto sinceLaunch = std::chrono::steady_clock::now() - launched;
+    EXPECT_LT(position, std::chrono::duration_cast<std::chrono::milliseconds>(sinceLaunch).count() + 500);
     EXPECT_EQ(int(app.mKeyframes.size()), bl::scene.keyframeCount);
     EXPECT_GE(bl::scene.keyframeCount, 2);
     runner->setup();

@@ -2,6 +2,7 @@
 
 #include "sound/fsound.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ TEST(Update, ATrackChangeWithTheSoundOffOpensTheNextTrackWithoutPlayingIt) {
     app.mSound = true; // switching the sound on plays the new stream
     runner->runFrames(1);
     EXPECT_TRUE(app.mSoundPlaying);
-    SDL_Delay(200);
-    EXPECT_GT(FSOUND_Stream_GetTime(app.mStream), held);
+    EXPECT_TRUE(bltest::waitUntil([&] { return FSOUND_Stream_GetTime(app.mStream) > held; }))
+        << "the new stream does not play";
     app.mNextScene = true; // past the last name the list starts again
     runner->runFrames(1);
     EXPECT_EQ(bl::trackIndex, 0);

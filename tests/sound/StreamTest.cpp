@@ -3,9 +3,11 @@
 #include "sound/fsound.h"
 #include "tests/sound/Delivered.h"
 #include "tests/sound/OggFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,15 +40,11 @@ class ScopedEnv {
     std::vector<std::pair<const char*, std::optional<std::string>>> mSaved;
 };
 
-// Waits until `done` holds, for at most a generous while; false when it never did.
-bool waitUntil(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + 10s;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(200us);
-    }
-    return true;
+using bltest::waitUntil;
+
+// Whole milliseconds from `since` until now, rounded up.
+int msSince(Clock::time_point since) {
+    return int(std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - since).count());
 }
 
 // Waits until the device has taken `count` more blocks.
@@ -238,19 +236,25 @@ TEST_F(Stream, SetTimeIsReportedByTheNextRead) {
         if (state != Stopped)
             FSOUND_Stream_Play(0, s);
         FSOUND_SetPaused(0, state == Paused);
+        // Playing, a device block may have been handed from the new position since the seek and
+        // played on for as long as the seek and the read took.
+        auto expectReadAfterSeek = [&](int ms, Clock::time_point sought) {
+            const int read = FSOUND_Stream_GetTime(s);
+            EXPECT_GE(read, ms);
+            EXPECT_LE(read, state == Playing ? ms + msSince(sought) : ms);
+        };
         for (int ms : {1234, 1, 0, 3999, 2500, length}) {
             SCOPED_TRACE(::testing::Message() << "state " << state << ", " << ms << " ms");
+            const auto sought = Clock::now();
             ASSERT_TRUE(FSOUND_Stream_SetTime(s, ms));
-            const int read = FSOUND_Stream_GetTime(s);
-            // Playing, a device block may have been handed from the new position in between.
-            EXPECT_GE(read, ms);
-            EXPECT_LE(read, state == Playing ? ms + 5 : ms);
+            expectReadAfterSeek(ms, sought);
         }
         // Out of range: refused, the position stays.
+        const auto sought = Clock::now();
         ASSERT_TRUE(FSOUND_Stream_SetTime(s, 2000));
         EXPECT_FALSE(FSOUND_Stream_SetTime(s, -1));
         EXPECT_FALSE(FSOUND_Stream_SetTime(s, length + 1));
-        EXPECT_NEAR(FSOUND_Stream_GetTime(s), 2000, state == Playing ? 5 : 0);
+        expectReadAfterSeek(2000, sought);
     }
 }
 
@@ -375,12 +379,16 @@ TEST(StreamWithoutDevice, ClockRunsOnTheWallClockWhenNoAudioDeviceOpens) {
 
     FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
     ASSERT_NE(s, nullptr);
+    const auto beforePlay = Clock::now();
     FSOUND_Stream_Play(0, s);
-    const auto start = Clock::now();
+    const int afterPlayMs = msSince(beforePlay);
     std::this_thread::sleep_for(300ms);
+    // From after the play to before the read, less the rounding of both clocks.
+    const int leastMs = msSince(beforePlay) - afterPlayMs - 2;
     const int t = FSOUND_Stream_GetTime(s);
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    EXPECT_NEAR(double(t), wallMs, 20.0);
+    // The wall time since the play, up to the stream's end, as far as the readings around it tell.
+    EXPECT_GE(t, std::min(leastMs, FSOUND_Stream_GetLengthMs(s)));
+    EXPECT_LE(t, msSince(beforePlay));
     EXPECT_EQ(sound::probe::snapshot().callbacks, 0u);
     FSOUND_Close();
 }
