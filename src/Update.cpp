@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 #include "src/KeyframeStatus.h"
@@ -14,7 +15,9 @@ constexpr int kStreamModeAccurate = 0x20000;
 void BrightloomEngineApp::update() {
     // 1. A pending track change.
     if (mNextScene) {
+        keepUnsavedEdits();
         trackIndex = (trackIndex + 1) % int(trackNames.size());
+        KIT_LOG_I("track change: now \"" << trackNames[size_t(trackIndex)] << "\"");
         loadTimeline(trackNames[size_t(trackIndex)]);
         FSOUND_STREAM* replaced = mStream;
         mStream =

@@ -1,0 +1,153 @@
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "kit/log/Log.h"
+#include "src/timeline/TimelineFile.h"
+#include "tests/app/AppFixture.h"
+#include "tests/support/FileSizeLimit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> recoveryCopies() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator("."))
+        if (entry.path().filename().string().find(".recovered") != std::string::npos)
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+int keyframesIn(const std::string& path) {
+    bl::Scene header;
+    std::vector<bl::dataGUI> keyframes;
+    bl::DefaultKeyframes defaults = bl::makeDefaultKeyframes();
+    bl::dataGUI current;
+    bl::loadTimelineFile(path, header, keyframes, defaults, current);
+    return header.keyframeCount;
+}
+
+// The ways the show drops the timeline in hand, as the author meets them.
+struct Drop {
+    const char* name;
+    bool quits;
+    std::function<void(bltest::RunningShow&, kit::app::TestRunner&)> act;
+};
+
+void pressEscape(bltest::RunningShow&, kit::app::TestRunner& runner) {
+    runner.keyDown(SDLK_ESCAPE); // Quit
+    EXPECT_EQ(runner.runFrames(1), 0);
+}
+void closeWindow(bltest::RunningShow&, kit::app::TestRunner& runner) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    runner.app().dispatchEvent(quit);
+}
+void pressReturn(bltest::RunningShow&, kit::app::TestRunner& runner) {
+    runner.keyDown(SDLK_RETURN); // Next Scene
+    runner.runFrames(1);
+    EXPECT_EQ(bl::trackIndex, 1);
+}
+void returnOntoAnUnreadableTimeline(bltest::RunningShow&, kit::app::TestRunner& runner) {
+    const std::string sag = readWhole("sag.xml");
+    std::ofstream("sag.xml", std::ios::binary | std::ios::trunc) << sag.substr(0, sag.size() / 2);
+    runner.keyDown(SDLK_RETURN);
+    EXPECT_THROW(runner.runFrames(1), bl::TimelineFileError); // the show stops, as before
+}
+
+const Drop kDrops[] = {
+    {"Escape", true, pressEscape},
+    {"WindowClosed", true, closeWindow},
+    {"Return", false, pressReturn},
+    {"ReturnOntoAnUnreadableTimeline", false, returnOntoAnUnreadableTimeline},
+};
+
+class DroppedTimeline : public bltest::RunningShow, public ::testing::WithParamInterface<Drop> {
+  protected:
+    // Drops the timeline as the case says and, for a quit, ends the application as the launcher does.
+    void drop() {
+        GetParam().act(*this, *runner);
+        if (GetParam().quits) {
+            EXPECT_TRUE(app->isQuitRequested());
+            EXPECT_EQ(app->getExitCode(), 0);
+            app = nullptr;
+            runner.reset();
+        }
+    }
+};
+
+// A deleted keyframe, not saved: the author's file stays as it was and the copy holds the edit.
+TEST_P(DroppedTimeline, KeepsAnUnsavedEditInARecoveryCopy) {
+    startPaused();
+    const std::string authored = readWhole("start.xml");
+    const int count = bl::scene.keyframeCount;
+    ASSERT_GT(count, 1);
+    runner->keyDown(SDLK_DELETE); // Remove Keyframe
+    ASSERT_EQ(bl::scene.keyframeCount, count - 1);
+
+    kit::log::ScopedCapture log;
+    drop();
+    EXPECT_EQ(readWhole("start.xml"), authored);
+    ASSERT_EQ(recoveryCopies(), std::vector<std::string>{"start.recovered.xml"});
+    EXPECT_EQ(keyframesIn("start.recovered.xml"), count - 1);
+    EXPECT_TRUE(log.contains("unsaved edits of start.xml kept in start.recovered.xml"));
+    if (app) {
+        EXPECT_EQ(app->mStatusText, "Unsaved edits of start.xml kept in start.recovered.xml");
+        EXPECT_TRUE(app->mStatusAlert);
+    }
+}
+
+TEST_P(DroppedTimeline, MakesNoCopyWhenNothingChanged) {
+    startPaused();
+    drop();
+    EXPECT_TRUE(recoveryCopies().empty());
+}
+
+TEST_P(DroppedTimeline, MakesNoCopyOfEditsThatWereSaved) {
+    startPaused();
+    runner->keyDown(SDLK_DELETE);
+    app->onSaveTimeline();
+    const std::string saved = readWhole("start.xml");
+    drop();
+    EXPECT_TRUE(recoveryCopies().empty());
+    EXPECT_EQ(readWhole("start.xml"), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, DroppedTimeline, ::testing::ValuesIn(kDrops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using RecoveryFailure = bltest::RunningShow;
+
+// The copy cannot be written: the log and the window say that the edits are lost and why, and
+// the track changes as before.
+TEST_F(RecoveryFailure, IsReportedInTheLogAndTheWindow) {
+    startPaused();
+    const std::string authored = readWhole("start.xml");
+    runner->keyDown(SDLK_DELETE);
+    kit::log::ScopedCapture log;
+    {
+        const bltest::FileSizeLimit limit(1000); // a timeline is larger
+        ASSERT_TRUE(limit.applied());
+        runner->keyDown(SDLK_RETURN);
+        runner->runFrames(1);
+    }
+    EXPECT_EQ(bl::trackIndex, 1);
+    EXPECT_EQ(readWhole("start.xml"), authored);
+    EXPECT_TRUE(recoveryCopies().empty());
+    const std::string lost = "unsaved edits of start.xml lost: cannot write the recovery copy "
+                             "start.recovered.xml: write failed: File too large";
+    EXPECT_TRUE(log.contains(lost));
+    EXPECT_EQ(app->mStatusText, "U" + lost.substr(1));
+    EXPECT_TRUE(app->mStatusAlert);
+}
+
+} // namespace
