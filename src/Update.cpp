@@ -16,8 +16,9 @@ void BrightloomEngineApp::update() {
     // 1. A pending track change.
     if (mNextScene) {
         keepUnsavedEdits();
+        const std::string& from = trackNames[size_t(trackIndex)];
         trackIndex = (trackIndex + 1) % int(trackNames.size());
-        KIT_LOG_I("track change: now \"" << trackNames[size_t(trackIndex)] << "\"");
+        KIT_LOG_I("track change from \"" << from << "\" to \"" << trackNames[size_t(trackIndex)] << "\"");
         loadTimeline(trackNames[size_t(trackIndex)]);
         FSOUND_STREAM* replaced = mStream;
         mStream =

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "kit/log/Log.h"
+#include "sound/fsound.h"
 #include "src/timeline/TimelineFile.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FileSizeLimit.h"
@@ -43,9 +44,24 @@ struct Drop {
     std::function<void(bltest::RunningShow&, kit::app::TestRunner&)> act;
 };
 
+void PrintTo(const Drop& drop, std::ostream* os) {
+    *os << drop.name;
+}
+
+// A key pressed and let go within one frame; returns the frames drawn (0 once the show quits).
+int press(kit::app::TestRunner& runner, SDL_Keycode key) {
+    SDL_Event e{};
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.type = SDL_KEYDOWN;
+    SDL_PushEvent(&e);
+    e.type = SDL_KEYUP;
+    SDL_PushEvent(&e);
+    return runner.runFrames(1);
+}
+
 void pressEscape(bltest::RunningShow&, kit::app::TestRunner& runner) {
-    runner.keyDown(SDLK_ESCAPE); // Quit
-    EXPECT_EQ(runner.runFrames(1), 0);
+    EXPECT_EQ(press(runner, SDLK_ESCAPE), 0); // Quit
 }
 void closeWindow(bltest::RunningShow&, kit::app::TestRunner& runner) {
     SDL_Event quit{};
@@ -53,21 +69,26 @@ void closeWindow(bltest::RunningShow&, kit::app::TestRunner& runner) {
     runner.app().dispatchEvent(quit);
 }
 void pressReturn(bltest::RunningShow&, kit::app::TestRunner& runner) {
-    runner.keyDown(SDLK_RETURN); // Next Scene
-    runner.runFrames(1);
+    press(runner, SDLK_RETURN); // Next Scene
+    EXPECT_EQ(bl::trackIndex, 1);
+}
+void playToTheEnd(bltest::RunningShow&, kit::app::TestRunner& runner) {
+    auto& app = static_cast<bl::BrightloomEngineApp&>(runner.app());
+    FSOUND_Stream_SetTime(app.mStream, FSOUND_Stream_GetLengthMs(app.mStream));
+    runner.runFrames(2); // the first frame's end reads the end of the music, the next changes track
     EXPECT_EQ(bl::trackIndex, 1);
 }
 void returnOntoAnUnreadableTimeline(bltest::RunningShow&, kit::app::TestRunner& runner) {
     const std::string sag = readWhole("sag.xml");
     std::ofstream("sag.xml", std::ios::binary | std::ios::trunc) << sag.substr(0, sag.size() / 2);
-    runner.keyDown(SDLK_RETURN);
-    EXPECT_THROW(runner.runFrames(1), bl::TimelineFileError); // the show stops, as before
+    EXPECT_THROW(press(runner, SDLK_RETURN), bl::TimelineFileError); // the show stops, as before
 }
 
 const Drop kDrops[] = {
     {"Escape", true, pressEscape},
     {"WindowClosed", true, closeWindow},
     {"Return", false, pressReturn},
+    {"MusicEnds", false, playToTheEnd},
     {"ReturnOntoAnUnreadableTimeline", false, returnOntoAnUnreadableTimeline},
 };
 
@@ -91,7 +112,7 @@ TEST_P(DroppedTimeline, KeepsAnUnsavedEditInARecoveryCopy) {
     const std::string authored = readWhole("start.xml");
     const int count = bl::scene.keyframeCount;
     ASSERT_GT(count, 1);
-    runner->keyDown(SDLK_DELETE); // Remove Keyframe
+    press(*runner, SDLK_DELETE); // Remove Keyframe
     ASSERT_EQ(bl::scene.keyframeCount, count - 1);
 
     kit::log::ScopedCapture log;
@@ -108,13 +129,17 @@ TEST_P(DroppedTimeline, KeepsAnUnsavedEditInARecoveryCopy) {
 
 TEST_P(DroppedTimeline, MakesNoCopyWhenNothingChanged) {
     startPaused();
+    kit::log::ScopedCapture log;
     drop();
     EXPECT_TRUE(recoveryCopies().empty());
+    EXPECT_FALSE(log.contains("unsaved edits"));
+    if (!GetParam().quits)
+        EXPECT_TRUE(log.contains("track change from \"start\" to \"sag\""));
 }
 
 TEST_P(DroppedTimeline, MakesNoCopyOfEditsThatWereSaved) {
     startPaused();
-    runner->keyDown(SDLK_DELETE);
+    press(*runner, SDLK_DELETE);
     app->onSaveTimeline();
     const std::string saved = readWhole("start.xml");
     drop();
@@ -132,13 +157,12 @@ using RecoveryFailure = bltest::RunningShow;
 TEST_F(RecoveryFailure, IsReportedInTheLogAndTheWindow) {
     startPaused();
     const std::string authored = readWhole("start.xml");
-    runner->keyDown(SDLK_DELETE);
+    press(*runner, SDLK_DELETE);
     kit::log::ScopedCapture log;
     {
         const bltest::FileSizeLimit limit(1000); // a timeline is larger
         ASSERT_TRUE(limit.applied());
-        runner->keyDown(SDLK_RETURN);
-        runner->runFrames(1);
+        press(*runner, SDLK_RETURN);
     }
     EXPECT_EQ(bl::trackIndex, 1);
     EXPECT_EQ(readWhole("start.xml"), authored);

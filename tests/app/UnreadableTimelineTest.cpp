@@ -55,6 +55,8 @@ TEST(UnreadableTimeline, AtATrackChangeIsAnErrorAndTheAppNeverSavesOverIt) {
     app.saveTimeline();
     EXPECT_EQ(readWhole("sag.xml"), cut);
     EXPECT_TRUE(capture.contains("not saving the timeline file \"sag.xml\""));
+    EXPECT_EQ(app.mStatusText.rfind("Not saving the timeline file \"sag.xml\"", 0), 0u) << app.mStatusText;
+    EXPECT_TRUE(app.mStatusAlert);
 }
 
 } // namespace
