@@ -87,6 +87,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void keepUnsavedEdits();
 
     // --- status line (StatusLine.cpp): the result of the last save, screenshot or recovery
+    // Built just above the "Scene" bar, once that is placed.
     void buildStatusBar();
     void showStatus(const std::string& text, bool alert = false);
 

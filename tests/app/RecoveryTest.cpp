@@ -41,62 +41,58 @@ int keyframesIn(const std::string& path) {
 struct Drop {
     const char* name;
     bool quits;
-    std::function<void(bltest::RunningShow&, kit::app::TestRunner&)> act;
+    std::function<void(kit::app::TestRunner&)> act;
 };
 
 void PrintTo(const Drop& drop, std::ostream* os) {
     *os << drop.name;
 }
 
-// A key pressed and let go within one frame; returns the frames drawn (0 once the show quits).
-int press(kit::app::TestRunner& runner, SDL_Keycode key) {
-    SDL_Event e{};
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    e.type = SDL_KEYDOWN;
-    SDL_PushEvent(&e);
-    e.type = SDL_KEYUP;
-    SDL_PushEvent(&e);
-    return runner.runFrames(1);
+// The buttons and switches that Escape, Return and Delete stand for, pressed as a click would:
+// the key path itself is the bars' concern.
+void pressQuit(kit::app::TestRunner& runner) {
+    auto& app = static_cast<bl::BrightloomEngineApp&>(runner.app());
+    EXPECT_TRUE(app.mParams->pressButton("Quit"));
+    EXPECT_EQ(runner.runFrames(1), 0);
 }
-
-void pressEscape(bltest::RunningShow&, kit::app::TestRunner& runner) {
-    EXPECT_EQ(press(runner, SDLK_ESCAPE), 0); // Quit
-}
-void closeWindow(bltest::RunningShow&, kit::app::TestRunner& runner) {
+void closeWindow(kit::app::TestRunner& runner) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     runner.app().dispatchEvent(quit);
 }
-void pressReturn(bltest::RunningShow&, kit::app::TestRunner& runner) {
-    press(runner, SDLK_RETURN); // Next Scene
+void nextScene(kit::app::TestRunner& runner) {
+    static_cast<bl::BrightloomEngineApp&>(runner.app()).mNextScene = true;
+    runner.runFrames(1);
+}
+void pressNextScene(kit::app::TestRunner& runner) {
+    nextScene(runner);
     EXPECT_EQ(bl::trackIndex, 1);
 }
-void playToTheEnd(bltest::RunningShow&, kit::app::TestRunner& runner) {
+void playToTheEnd(kit::app::TestRunner& runner) {
     auto& app = static_cast<bl::BrightloomEngineApp&>(runner.app());
     FSOUND_Stream_SetTime(app.mStream, FSOUND_Stream_GetLengthMs(app.mStream));
     runner.runFrames(2); // the first frame's end reads the end of the music, the next changes track
     EXPECT_EQ(bl::trackIndex, 1);
 }
-void returnOntoAnUnreadableTimeline(bltest::RunningShow&, kit::app::TestRunner& runner) {
+void nextSceneOntoAnUnreadableTimeline(kit::app::TestRunner& runner) {
     const std::string sag = readWhole("sag.xml");
     std::ofstream("sag.xml", std::ios::binary | std::ios::trunc) << sag.substr(0, sag.size() / 2);
-    EXPECT_THROW(press(runner, SDLK_RETURN), bl::TimelineFileError); // the show stops, as before
+    EXPECT_THROW(nextScene(runner), bl::TimelineFileError); // the show stops, as before
 }
 
 const Drop kDrops[] = {
-    {"Escape", true, pressEscape},
+    {"Quit", true, pressQuit},
     {"WindowClosed", true, closeWindow},
-    {"Return", false, pressReturn},
+    {"NextScene", false, pressNextScene},
     {"MusicEnds", false, playToTheEnd},
-    {"ReturnOntoAnUnreadableTimeline", false, returnOntoAnUnreadableTimeline},
+    {"NextSceneOntoAnUnreadableTimeline", false, nextSceneOntoAnUnreadableTimeline},
 };
 
 class DroppedTimeline : public bltest::RunningShow, public ::testing::WithParamInterface<Drop> {
   protected:
     // Drops the timeline as the case says and, for a quit, ends the application as the launcher does.
     void drop() {
-        GetParam().act(*this, *runner);
+        GetParam().act(*runner);
         if (GetParam().quits) {
             EXPECT_TRUE(app->isQuitRequested());
             EXPECT_EQ(app->getExitCode(), 0);
@@ -112,7 +108,7 @@ TEST_P(DroppedTimeline, KeepsAnUnsavedEditInARecoveryCopy) {
     const std::string authored = readWhole("start.xml");
     const int count = bl::scene.keyframeCount;
     ASSERT_GT(count, 1);
-    press(*runner, SDLK_DELETE); // Remove Keyframe
+    ASSERT_TRUE(app->mParams->pressButton("Remove Keyframe"));
     ASSERT_EQ(bl::scene.keyframeCount, count - 1);
 
     kit::log::ScopedCapture log;
@@ -139,8 +135,8 @@ TEST_P(DroppedTimeline, MakesNoCopyWhenNothingChanged) {
 
 TEST_P(DroppedTimeline, MakesNoCopyOfEditsThatWereSaved) {
     startPaused();
-    press(*runner, SDLK_DELETE);
-    app->onSaveTimeline();
+    ASSERT_TRUE(app->mParams->pressButton("Remove Keyframe"));
+    ASSERT_TRUE(app->mParams->pressButton("Save Timeline"));
     const std::string saved = readWhole("start.xml");
     drop();
     EXPECT_TRUE(recoveryCopies().empty());
@@ -157,12 +153,12 @@ using RecoveryFailure = bltest::RunningShow;
 TEST_F(RecoveryFailure, IsReportedInTheLogAndTheWindow) {
     startPaused();
     const std::string authored = readWhole("start.xml");
-    press(*runner, SDLK_DELETE);
+    ASSERT_TRUE(app->mParams->pressButton("Remove Keyframe"));
     kit::log::ScopedCapture log;
     {
         const bltest::FileSizeLimit limit(1000); // a timeline is larger
         ASSERT_TRUE(limit.applied());
-        press(*runner, SDLK_RETURN);
+        nextScene(*runner);
     }
     EXPECT_EQ(bl::trackIndex, 1);
     EXPECT_EQ(readWhole("start.xml"), authored);
