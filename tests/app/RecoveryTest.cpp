@@ -96,9 +96,12 @@ class DroppedTimeline : public bltest::RunningShow, public ::testing::WithParamI
         if (GetParam().quits) {
             EXPECT_TRUE(app->isQuitRequested());
             EXPECT_EQ(app->getExitCode(), 0);
-            app = nullptr;
-            runner.reset();
+            endShow();
         }
+    }
+    void endShow() {
+        app = nullptr;
+        runner.reset();
     }
 };
 
@@ -121,16 +124,19 @@ TEST_P(DroppedTimeline, KeepsAnUnsavedEditInARecoveryCopy) {
         EXPECT_EQ(app->mStatusText, "Unsaved edits of start.xml kept in start.recovered.xml");
         EXPECT_TRUE(app->mStatusAlert);
     }
+    endShow(); // the next track's timeline is as loaded: nothing more to keep
+    EXPECT_EQ(recoveryCopies(), std::vector<std::string>{"start.recovered.xml"});
 }
 
 TEST_P(DroppedTimeline, MakesNoCopyWhenNothingChanged) {
     startPaused();
     kit::log::ScopedCapture log;
     drop();
-    EXPECT_TRUE(recoveryCopies().empty());
-    EXPECT_FALSE(log.contains("unsaved edits"));
     if (!GetParam().quits)
         EXPECT_TRUE(log.contains("track change from \"start\" to \"sag\""));
+    endShow();
+    EXPECT_TRUE(recoveryCopies().empty());
+    EXPECT_FALSE(log.contains("unsaved edits"));
 }
 
 TEST_P(DroppedTimeline, MakesNoCopyOfEditsThatWereSaved) {
@@ -139,6 +145,7 @@ TEST_P(DroppedTimeline, MakesNoCopyOfEditsThatWereSaved) {
     ASSERT_TRUE(app->mParams->pressButton("Save Timeline"));
     const std::string saved = readWhole("start.xml");
     drop();
+    endShow();
     EXPECT_TRUE(recoveryCopies().empty());
     EXPECT_EQ(readWhole("start.xml"), saved);
 }
