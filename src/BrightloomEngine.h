@@ -81,6 +81,19 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void loadTimeline(const std::string& name);
     void saveTimeline();
     void syncKeyframeToMusic();
+    // The current track's timeline file, as loaded and saved.
+    std::string timelinePath() const;
+    // Whether the timeline in hand differs from what was last loaded or saved.
+    bool hasUnsavedTimelineEdits() const;
+    // Before the timeline in hand is dropped (quit, track change): unsaved edits go into a
+    // recovery copy beside the timeline file, never over it; the log and the status line say
+    // where, or why they could not be kept.
+    void keepUnsavedEdits();
+
+    // --- status line (StatusLine.cpp): the result of the last save, screenshot or recovery
+    // Built just above the "Scene" bar, once that is placed.
+    void buildStatusBar();
+    void showStatus(const std::string& text, bool alert = false);
 
     // --- control panel and its buttons (ControlPanel.cpp, Buttons.cpp)
     void buildControlPanel();
@@ -99,6 +112,8 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void onScreenShot();
     void onQuit();
     void screenShot();
+    // Copies the live keyframe onto keyframe `index`, when there is one; the status line says which.
+    void saveLiveKeyframeTo(int index);
 
     // --- renderer set-up (Batches.cpp, RenderTargets.cpp, Uniforms.cpp)
     void createBatches();
@@ -135,6 +150,9 @@ class BrightloomEngineApp : public kit::app::AppBase {
     std::array<dataGUI, 2> mDefaultKeyframes;
     std::vector<dataGUI> mKeyframes;
     bool mTimelineLoaded = false; // the current track's timeline was read whole; saving may replace it
+    std::string mSavedTimeline;   // the timeline as last loaded or saved (timelineDocument)
+    std::string mStatusText;      // the status line
+    bool mStatusAlert = false;    // the status line reports a failure or lost edits
     float mSegmentProgress = 0.0f;
     bool mNextScene = false;
     bool mPause = false;
@@ -145,6 +163,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
     bool mShowGui = true;
     kit::params::InterfaceGlRef mParams;
     kit::params::InterfaceGlRef mParamsScene;
+    kit::params::InterfaceGlRef mParamsStatus;
     int mCubeNumber = 10;
     int mEventFilterId = 0; // the bars' share of the window events
 

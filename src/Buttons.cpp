@@ -68,19 +68,28 @@ void BrightloomEngineApp::onPreviousKeyframe() {
     seekToTimeAndSync();
 }
 
+void BrightloomEngineApp::saveLiveKeyframeTo(int index) {
+    // Numbered as the "KeyFrame #" row numbers them.
+    const std::string which = "keyframe " + std::to_string(index) + "/" + std::to_string(scene.keyframeCount);
+    if (!exists(mKeyframes, index)) {
+        showStatus("keyframe not saved: there is no " + which, true);
+        return;
+    }
+    mKeyframes[size_t(index)] = mCurrentKeyframe;
+    KIT_LOG_I("saved the live keyframe as " << which);
+    showStatus("saved the live keyframe as " + which + "; Save Timeline writes it to " + timelinePath());
+}
+
 void BrightloomEngineApp::onSaveKeyframe() {
-    if (exists(mKeyframes, mKeyframeIndex))
-        mKeyframes[size_t(mKeyframeIndex)] = mCurrentKeyframe;
+    saveLiveKeyframeTo(mKeyframeIndex);
 }
 
 void BrightloomEngineApp::onSaveToNextKeyframe() {
-    if (exists(mKeyframes, mKeyframeIndex + 1))
-        mKeyframes[size_t(mKeyframeIndex + 1)] = mCurrentKeyframe;
+    saveLiveKeyframeTo(mKeyframeIndex + 1);
 }
 
 void BrightloomEngineApp::onSaveToPreviousKeyframe() {
-    if (exists(mKeyframes, mKeyframeIndex - 1))
-        mKeyframes[size_t(mKeyframeIndex - 1)] = mCurrentKeyframe;
+    saveLiveKeyframeTo(mKeyframeIndex - 1);
 }
 
 void BrightloomEngineApp::onSaveTimeline() {
@@ -102,8 +111,13 @@ void BrightloomEngineApp::screenShot() {
     try {
         kit::writeImage(path, image);
     } catch (const kit::ImageIoExc& e) {
-        KIT_LOG_E("screenshot not saved: " << e.what());
+        const std::string failure = std::string("screenshot not saved: ") + e.what();
+        KIT_LOG_E(failure);
+        showStatus(failure, true);
+        return;
     }
+    KIT_LOG_I("screenshot saved: " << path);
+    showStatus("screenshot saved: " + path);
 }
 
 } // namespace bl

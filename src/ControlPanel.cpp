@@ -33,6 +33,7 @@ void BrightloomEngineApp::buildControlPanel() {
         kit::app::toPixels(glm::ivec2(1280, 40)), glm::vec4(40.0f, 60.0f, 255.0f, 1.0f));
     mParamsScene->setPosition(glm::ivec2(320, 890));
     mParamsScene->addParam("Time(ms)", &mTime, "", true);
+    buildStatusBar();
 
     fillDefaultKeyframes();
     addKeyframeRows();

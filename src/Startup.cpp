@@ -122,6 +122,12 @@ void BrightloomEngineApp::setup() {
 }
 
 BrightloomEngineApp::~BrightloomEngineApp() {
+    // However the show ends (Quit, the window closed, a failure), edits not saved are kept.
+    try {
+        keepUnsavedEdits();
+    } catch (const std::exception& e) {
+        KIT_LOG_E("unsaved edits of " << timelinePath() << " lost: " << e.what());
+    }
     FSOUND_Stream_Stop(mStream);
     kit::app::removeEventFilter(mEventFilterId);
 }

@@ -3,6 +3,7 @@
 #include "src/BrightloomEngine.h"
 #include "src/timeline/DefaultKeyframes.h"
 #include "src/timeline/KeyframeSync.h"
+#include "src/timeline/RecoveryCopy.h"
 
 namespace bl {
 
@@ -12,22 +13,63 @@ void BrightloomEngineApp::fillDefaultKeyframes() {
     bl::fillDefaultKeyframes(mDefaultKeyframes, mCurrentKeyframe);
 }
 
+std::string BrightloomEngineApp::timelinePath() const {
+    return trackNames[size_t(trackIndex)] + ".xml";
+}
+
 void BrightloomEngineApp::loadTimeline(const std::string& name) {
     mTimelineLoaded = false;
-    bl::loadTimelineFile(name + ".xml", scene, mKeyframes, mDefaultKeyframes, mCurrentKeyframe);
+    try {
+        bl::loadTimelineFile(name + ".xml", scene, mKeyframes, mDefaultKeyframes, mCurrentKeyframe);
+    } catch (...) {
+        // What was read of an unreadable file is not the author's edit.
+        mSavedTimeline = timelineDocument(scene, mKeyframes);
+        throw;
+    }
     mTimelineLoaded = true;
+    mSavedTimeline = timelineDocument(scene, mKeyframes);
 }
 
 void BrightloomEngineApp::saveTimeline() {
-    const std::string path = trackNames[size_t(trackIndex)] + ".xml";
+    const std::string path = timelinePath();
     // A timeline file that could not be read still holds the author's work: the list in hand is
     // not its contents, so it must not be written over it.
     if (!mTimelineLoaded) {
-        KIT_LOG_E("not saving the timeline file \""
-                  << path << "\": it could not be read, and saving would replace it");
+        const std::string refusal =
+            "not saving the timeline file \"" + path + "\": it could not be read, and saving would replace it";
+        KIT_LOG_E(refusal);
+        showStatus(refusal, true);
         return;
     }
-    bl::saveTimelineFile(path, scene, mKeyframes);
+    std::string failure;
+    if (!bl::saveTimelineFile(path, scene, mKeyframes, &failure)) {
+        showStatus(failure, true);
+        return;
+    }
+    mSavedTimeline = timelineDocument(scene, mKeyframes);
+    showStatus("saved " + path + ": " + std::to_string(scene.keyframeCount) + " keyframes");
+}
+
+bool BrightloomEngineApp::hasUnsavedTimelineEdits() const {
+    return timelineDocument(scene, mKeyframes) != mSavedTimeline;
+}
+
+void BrightloomEngineApp::keepUnsavedEdits() {
+    if (!hasUnsavedTimelineEdits())
+        return;
+    const std::string path = timelinePath();
+    const RecoveryCopy copy = writeRecoveryCopy(path, timelineDocument(scene, mKeyframes));
+    if (copy.written) {
+        const std::string text = "unsaved edits of " + path + " kept in " + copy.path;
+        KIT_LOG_W(text);
+        showStatus(text, true);
+        mSavedTimeline = timelineDocument(scene, mKeyframes);
+    } else {
+        const std::string text =
+            "unsaved edits of " + path + " lost: cannot write the recovery copy " + copy.path + ": " + copy.error;
+        KIT_LOG_E(text);
+        showStatus(text, true);
+    }
 }
 
 void BrightloomEngineApp::syncKeyframeToMusic() {

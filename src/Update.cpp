@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 #include "src/KeyframeStatus.h"
@@ -10,7 +11,10 @@ namespace bl {
 void BrightloomEngineApp::update() {
     // 1. A pending track change.
     if (mNextScene) {
+        keepUnsavedEdits();
+        const std::string& from = trackNames[size_t(trackIndex)];
         trackIndex = (trackIndex + 1) % int(trackNames.size());
+        KIT_LOG_I("track change from \"" << from << "\" to \"" << trackNames[size_t(trackIndex)] << "\"");
         loadTimeline(trackNames[size_t(trackIndex)]);
         FSOUND_STREAM* replaced = mStream;
         mStream = openTrackMusic(trackNames[size_t(trackIndex)]);

@@ -1,21 +1,15 @@
 #include "src/timeline/TimelineFile.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <sstream>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cereal/archives/xml.hpp>
 
 #include "kit/fs/RegularFile.h"
 #include "kit/log/Log.h"
+#include "src/timeline/AtomicFile.h"
 #include "src/timeline/XmlNesting.h"
 #include "src/timeline/XmlSyntax.h"
 
@@ -176,156 +170,6 @@ struct KeyframeIn {
 // A timeline nests three levels; far deeper texts are refused before they reach the parser.
 constexpr int kMaxElementDepth = 256;
 
-std::string errnoText() {
-    return std::strerror(errno);
-}
-
-// Links followed from a timeline's name to the file it stands for, as the system allows.
-constexpr int kMaxLinks = 40;
-
-// The file a save replaces: `path` itself or, for a symbolic link, the file its chain of links
-// ends at, so that a timeline kept elsewhere is updated where it lives and the link stays.
-bool saveTarget(const std::string& path, std::string& target, std::string& error) {
-    target = path;
-    for (int links = 0;; ++links) {
-        struct stat st {};
-        if (::lstat(target.c_str(), &st) != 0) {
-            if (errno == ENOENT)
-                return true; // a new file, written where the name (or the last link) points
-            error = "cannot look at \"" + target + "\": " + errnoText();
-            return false;
-        }
-        if (!S_ISLNK(st.st_mode))
-            return true;
-        if (links == kMaxLinks) {
-            error = std::strerror(ELOOP);
-            return false;
-        }
-        std::string link(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
-        if (length <= 0 || size_t(length) >= link.size()) {
-            error = "cannot read the link \"" + target + "\": " + errnoText();
-            return false;
-        }
-        link.resize(size_t(length));
-        const auto slash = target.rfind('/');
-        target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
-    }
-}
-
-// The temporary files of saves of one file are named ".<name>.tmp-" and six more characters,
-// beside it.
-struct TempNames {
-    std::string folder; // "." for a bare name
-    std::string prefix; // ".<name>.tmp-"
-    explicit TempNames(const std::string& file) {
-        const auto slash = file.rfind('/');
-        folder = slash == std::string::npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-        prefix = "." + (slash == std::string::npos ? file : file.substr(slash + 1)) + ".tmp-";
-    }
-    std::string pattern() const { return folder + "/" + prefix + "XXXXXX"; }
-    bool matches(const char* name) const {
-        return std::strncmp(name, prefix.c_str(), prefix.size()) == 0 &&
-               std::strlen(name) == prefix.size() + 6;
-    }
-};
-
-// A save that was cut off leaves its temporary file; the save that succeeds after it removes them.
-void removeLeftovers(const TempNames& names) {
-    DIR* dir = ::opendir(names.folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir))
-        if (names.matches(entry->d_name))
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    ::closedir(dir);
-}
-
-// The folder's own entry for a renamed file reaches the disk only when the folder is synced.
-bool syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // A file system that cannot sync folders (EINVAL) writes their entries through.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    const int cause = errno;
-    ::close(fd);
-    errno = cause;
-    return ok;
-}
-
-// Writes `contents` to a new file beside the file `path` names and renames it over that file once
-// all of it is on disk, so that the file holds either its old or its new contents.
-bool replaceFile(const std::string& path, const std::string& contents, std::string& error) {
-    std::string target;
-    if (!saveTarget(path, target, error))
-        return false;
-    struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode)) {
-        error = "it is there but not a regular file";
-        return false;
-    }
-    const TempNames names(target);
-    std::string tempName = names.pattern();
-    const int fd = ::mkstemp(tempName.data());
-    if (fd < 0) {
-        error = "cannot create a temporary file beside it: " + errnoText();
-        return false;
-    }
-
-    bool ok = true;
-    mode_t mode = 0;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0) {
-        error = "cannot set the temporary file's permissions: " + errnoText();
-        ok = false;
-    }
-
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    while (ok && left > 0) {
-        const ssize_t written = ::write(fd, data, left);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = "write failed: " + errnoText();
-            ok = false;
-        } else {
-            data += written;
-            left -= static_cast<std::size_t>(written);
-        }
-    }
-    if (ok && ::fsync(fd) != 0) {
-        error = "write failed: " + errnoText();
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = "write failed: " + errnoText();
-        ok = false;
-    }
-    if (ok && ::rename(tempName.c_str(), target.c_str()) != 0) {
-        error = "cannot replace it: " + errnoText();
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tempName.c_str());
-        return false;
-    }
-    removeLeftovers(names);
-    if (!syncFolder(names.folder)) {
-        error = "the new contents are in place, but its folder could not be synced: " + errnoText();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void writeSceneHeader(cereal::XMLOutputArchive& ar, const Scene& scene) {
@@ -417,30 +261,46 @@ void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI
                             << (keyframes.size() == 1 ? " keyframe" : " keyframes"));
 }
 
-bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes) {
-    scene.version = kTimelineVersion;
-    if (scene.keyframeCount > static_cast<int>(keyframes.size())) {
-        KIT_LOG_E("cannot save the timeline file \""
-                  << path << "\": the header counts " << scene.keyframeCount
-                  << " keyframes but the timeline holds " << keyframes.size());
-        return false;
-    }
-
+std::string timelineDocument(const Scene& scene, const std::vector<dataGUI>& keyframes) {
+    Scene header = scene;
+    header.version = kTimelineVersion;
+    header.keyframeCount = std::min(std::max(scene.keyframeCount, 0), static_cast<int>(keyframes.size()));
     std::ostringstream text;
     {
         cereal::XMLOutputArchive ar(text, cereal::XMLOutputArchive::Options(17, true, false));
-        ar(HeaderOut{scene});
-        for (int k = 0; k < scene.keyframeCount; ++k)
-            ar(KeyframeOut{keyframes[k], scene.version});
+        ar(HeaderOut{header});
+        for (int k = 0; k < header.keyframeCount; ++k)
+            ar(KeyframeOut{keyframes[k], header.version});
     } // the archive prints the document when it closes
+    return text ? text.str() : std::string();
+}
 
-    std::string error;
-    if (!text || !replaceFile(path, text.str(), error)) {
-        KIT_LOG_E("cannot save the timeline file \"" << path
-                                                     << "\": " << (error.empty() ? "out of memory" : error));
-        return false;
+bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes,
+                      std::string* failure) {
+    scene.version = kTimelineVersion;
+    std::string cause;
+    std::string document;
+    if (scene.keyframeCount > static_cast<int>(keyframes.size())) {
+        cause = "the header counts " + std::to_string(scene.keyframeCount) + " keyframes but the timeline holds " +
+                std::to_string(keyframes.size());
+    } else {
+        document = timelineDocument(scene, keyframes);
+        if (document.empty())
+            cause = "out of memory";
+        else if (replaceFileAtomically(path, document, cause))
+            cause.clear();
+        else if (cause.empty())
+            cause = "unknown error";
     }
-    return true;
+    if (cause.empty()) {
+        KIT_LOG_I("saved the timeline file \"" << path << "\": " << scene.keyframeCount << " keyframes");
+        return true;
+    }
+    const std::string text = "cannot save the timeline file \"" + path + "\": " + cause;
+    KIT_LOG_E(text);
+    if (failure)
+        *failure = text;
+    return false;
 }
 
 } // namespace bl

@@ -49,12 +49,17 @@ void readKeyframeRecord(cereal::XMLInputArchive& ar, dataGUI& keyframe, int vers
 void loadTimelineFile(const std::string& path, Scene& scene, std::vector<dataGUI>& keyframes,
                       DefaultKeyframes& defaults, dataGUI& current);
 
-// Sets scene.version to 5 and writes the header and the first scene.keyframeCount keyframes.
-// A name that is a symbolic link saves into the file the link leads to and keeps the link.
-// The old file is replaced only once the whole document is on disk (a temporary file
-// ".<name>.tmp-XXXXXX" beside it is renamed over it and the folder synced); a successful save
-// also removes such temporary files that earlier, interrupted saves left. On failure the file
-// is left as it was, one error is logged and the result is false.
-bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes);
+// The document a save writes: the header with the current format version and the first
+// scene.keyframeCount keyframes (as many as the list holds, if fewer, and the header counts
+// those). Empty when out of memory.
+std::string timelineDocument(const Scene& scene, const std::vector<dataGUI>& keyframes);
+
+// Sets scene.version to 5 and writes the header and the first scene.keyframeCount keyframes
+// (timelineDocument), replacing the file whole (replaceFileAtomically): a name that is a symbolic
+// link saves into the file the link leads to and keeps the link. A save logs one line. On
+// failure the file is left as it was, the error logged names the file and the cause, is also
+// given in `failure`, and the result is false.
+bool saveTimelineFile(const std::string& path, Scene& scene, const std::vector<dataGUI>& keyframes,
+                      std::string* failure = nullptr);
 
 } // namespace bl

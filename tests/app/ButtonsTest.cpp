@@ -122,8 +122,12 @@ TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
     const std::string path =
         kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
     std::filesystem::remove(path);
+    kit::log::ScopedCapture log;
     app->onScreenShot();
     ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(app->mStatusText, "Screenshot saved: " + path);
+    EXPECT_FALSE(app->mStatusAlert);
+    EXPECT_TRUE(log.contains("screenshot saved: " + path));
     auto image = kit::loadImage(kit::loadFile(path));
     ASSERT_EQ(image->width, 640);
     ASSERT_EQ(image->height, 360);
@@ -165,6 +169,9 @@ TEST_F(Buttons, AScreenshotThatCannotBeWrittenIsReportedAndTheEditorGoesOn) {
     kit::log::ScopedCapture capture;
     EXPECT_NO_THROW(app->onScreenShot());
     EXPECT_TRUE(capture.contains(path));
+    EXPECT_EQ(app->mStatusText.rfind("Screenshot not saved: ", 0), 0u) << app->mStatusText;
+    EXPECT_NE(app->mStatusText.find(path), std::string::npos) << app->mStatusText;
+    EXPECT_TRUE(app->mStatusAlert);
     std::filesystem::remove_all(path);
     EXPECT_EQ(runner->runFrames(1), 1);
 }

@@ -22,6 +22,7 @@ TEST(UnreadableTimeline, AtStartUpEndsTheShowWithTheFileAndTheCauseAndNoDefaults
     std::filesystem::create_symlink("start.xml", "start.xml"); // a link to itself: it cannot be opened
     kit::log::ScopedCapture capture;
     bl::registerResources();
+    bl::trackIndex = 0; // a fresh run starts on the first track, whatever ran before
     const int exitCode = kit::app::runApp<bl::BrightloomEngineApp>(
         bl::brightloomRenderer(), bl::prepareSettings, bltest::smallWindow());
     EXPECT_NE(exitCode, 0);
@@ -55,6 +56,8 @@ TEST(UnreadableTimeline, AtATrackChangeIsAnErrorAndTheAppNeverSavesOverIt) {
     app.saveTimeline();
     EXPECT_EQ(readWhole("sag.xml"), cut);
     EXPECT_TRUE(capture.contains("not saving the timeline file \"sag.xml\""));
+    EXPECT_EQ(app.mStatusText.rfind("Not saving the timeline file \"sag.xml\"", 0), 0u) << app.mStatusText;
+    EXPECT_TRUE(app.mStatusAlert);
 }
 
 } // namespace

@@ -1,11 +1,9 @@
 #include <cfloat>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include "kit/log/Log.h"
 #include "src/timeline/TimelineFile.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/timeline/KeyframeTestSupport.h"
 
 namespace {
@@ -81,9 +80,13 @@ TEST(TimelineSave, WritesExactlyTheDocumentOfTheFormat) {
     const std::string path = dir.file("start.xml");
     Scene scene{3, 2};
     const std::vector<dataGUI> keyframes = fixtureTimeline();
+    EXPECT_EQ(bl::timelineDocument(scene, keyframes), readFile(fixture("saved_v5.xml")));
+    kit::log::ScopedCapture log;
     ASSERT_TRUE(bl::saveTimelineFile(path, scene, keyframes));
     EXPECT_EQ(scene.version, 5);
     EXPECT_EQ(readFile(path), readFile(fixture("saved_v5.xml")));
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].text, "saved the timeline file \"" + path + "\": 2 keyframes");
 }
 
 TEST(TimelineSave, WritesOnlyTheCountedKeyframes) {
@@ -699,11 +702,13 @@ class FailedSave : public ::testing::Test {
         writeFile(path, old);
         kit::log::ScopedCapture log;
         Scene scene{5, 2};
-        EXPECT_FALSE(bl::saveTimelineFile(path, scene, fixtureTimeline()));
+        std::string failure;
+        EXPECT_FALSE(bl::saveTimelineFile(path, scene, fixtureTimeline(), &failure));
         EXPECT_EQ(readFile(path), old);
         ASSERT_EQ(log.entries().size(), 1u);
         EXPECT_EQ(log.entries()[0].meta.level, kit::log::Level::Error);
         EXPECT_NE(log.entries()[0].text.find(path), std::string::npos) << log.entries()[0].text;
+        EXPECT_EQ(failure, log.entries()[0].text); // for the window too
         int entries = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
             ++entries;
@@ -718,16 +723,10 @@ TEST_F(FailedSave, WhenNoTemporaryFileCanBeMade) {
 }
 
 TEST_F(FailedSave, WhenTheWriteFailsHalfWay) {
-    // The process may write no more than 1000 bytes into any file: the document does not fit.
-    rlimit before{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
-    rlimit small = before;
-    small.rlim_cur = 1000;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    // The document does not fit in 1000 bytes.
+    const bltest::FileSizeLimit limit(1000);
+    ASSERT_TRUE(limit.applied());
     expectOldFileKept(dir.file("start.xml"));
-    ::setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldHandler);
 }
 
 TEST_F(FailedSave, InAReadOnlyFolder) {

@@ -1,0 +1,25 @@
+#pragma once
+// Where edits of a timeline go when the show is about to drop them unsaved: a new file beside
+// the timeline file, in the same format, so that it can be renamed over the timeline and loaded.
+// An existing file is never written over.
+#include <string>
+
+namespace bl {
+
+// The n-th name (from 1) for a recovery copy of the timeline file `timelinePath`: for
+// "start.xml", "start.recovered.xml", then "start.recovered-2.xml", "start.recovered-3.xml" ...
+std::string recoveryCopyName(const std::string& timelinePath, int n);
+
+// Names tried before giving up.
+constexpr int kMaxRecoveryCopies = 1000;
+
+struct RecoveryCopy {
+    bool written = false;
+    std::string path;  // the copy written, or the name the failed write was for
+    std::string error; // why it was not written
+};
+
+// Writes `document` under the first recovery-copy name of `timelinePath` that is free.
+RecoveryCopy writeRecoveryCopy(const std::string& timelinePath, const std::string& document);
+
+} // namespace bl
