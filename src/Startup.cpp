@@ -56,7 +56,13 @@ BrightloomEngineApp::BrightloomEngineApp() {
     mMaterialsUbo->bindBufferBase(UniformBlocks::materials.binding);
 
     createBatches();
-    initContent();
+    try {
+        initContent();
+    } catch (...) {
+        // The destructor does not run for a show that fails here: the bars' filter goes with it.
+        kit::app::removeEventFilter(mEventFilterId);
+        throw;
+    }
 }
 
 void BrightloomEngineApp::initContent() {

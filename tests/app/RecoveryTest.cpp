@@ -132,8 +132,9 @@ TEST_P(DroppedTimeline, MakesNoCopyWhenNothingChanged) {
     startPaused();
     kit::log::ScopedCapture log;
     drop();
-    if (!GetParam().quits)
+    if (!GetParam().quits) {
         EXPECT_TRUE(log.contains("track change from \"start\" to \"sag\""));
+    }
     endShow();
     EXPECT_TRUE(recoveryCopies().empty());
     EXPECT_FALSE(log.contains("unsaved edits"));

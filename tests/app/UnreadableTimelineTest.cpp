@@ -29,6 +29,14 @@ TEST(UnreadableTimeline, AtStartUpEndsTheShowWithTheFileAndTheCauseAndNoDefaults
     EXPECT_TRUE(
         capture.contains("cannot read the timeline file \"start.xml\": Too many levels of symbolic links"));
     EXPECT_TRUE(std::filesystem::is_symlink("start.xml"));
+
+    // The failed show leaves nothing listening: the next show takes a key once.
+    std::filesystem::remove("start.xml");
+    auto runner = bltest::startApp();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
+    const bool paused = app.mPause;
+    runner->keyDown(SDLK_SPACE);
+    EXPECT_NE(app.mPause, paused);
 }
 
 TEST(UnreadableTimeline, AtATrackChangeIsAnErrorAndTheAppNeverSavesOverIt) {
