@@ -47,7 +47,7 @@ case "${1:-}" in
   run)
     build
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${SDL_VIDEODRIVER:-}" ]; then
-      echo "No display: run under xvfb-run -s '-screen 0 1920x1080x24' ./do run, or headless with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./do run" >&2
+      echo "No display: run under xvfb-run -a -s '-screen 0 1920x1080x24' ./do run, or headless with SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ./do run" >&2
       exit 1
     fi
     cd build/show && exec ../brightloom
