@@ -54,24 +54,13 @@ struct Programs {
     GlslProgRef stockColor, stockTexture;
 };
 
-// A program that fails to build is logged and asks the application to quit; it is then null.
-Programs buildPrograms(BrightloomEngineApp& app, const ShaderTexts& texts, size_t lightCount,
-                       size_t materialCount) {
+// A program that fails to build stops the start-up: its exception names the program and holds
+// the driver's log.
+Programs buildPrograms(const ShaderTexts& texts, size_t lightCount, size_t materialCount) {
     const std::string numLights = boost::lexical_cast<std::string>(lightCount);
     const std::string numMaterials = boost::lexical_cast<std::string>(materialCount);
 
-    auto compileProgram = [&app](const GlslProg::Format& format) -> GlslProgRef {
-        const std::string label = " + ";
-        GlslProgRef program;
-        try {
-            program = GlslProg::create(format);
-        } catch (const kit::Exception& e) {
-            KIT_LOG_E(label << ", exception type: " << kit::app::detail::demangle(typeid(e).name())
-                            << ", what: " << e.what());
-            app.quit();
-        }
-        return program;
-    };
+    auto compileProgram = [](const GlslProg::Format& format) { return GlslProg::create(format); };
     auto format = [&](int vertex, const kit::DataSourceRef& fragment) {
         // The program is named by its texts, so that a build error says which failed.
         return GlslProg::Format()
@@ -134,10 +123,9 @@ Meshes createMeshes(const std::array<kit::TriMeshRef, kModelCount>& roomMeshes) 
     return m;
 }
 
-// A batch is made only from a program that built; a failed build has already asked to quit.
 kit::gl::BatchRef batch(const kit::gl::VboMeshRef& mesh, const GlslProgRef& program,
                         const kit::gl::AttributeMapping& mapping = {}) {
-    return program ? kit::gl::Batch::create(mesh, program, mapping) : nullptr;
+    return kit::gl::Batch::create(mesh, program, mapping);
 }
 
 void createPassBatches(BrightloomEngineApp& app, const Meshes& m, const Programs& p) {
@@ -196,7 +184,7 @@ void BrightloomEngineApp::createBatches() {
     const ShaderTexts texts = fetchShaderTexts();
     loadObjectTextures(mObjectTextures);
     loadRoomMeshes();
-    const Programs programs = buildPrograms(*this, texts, mLights.size(), mMaterials.size());
+    const Programs programs = buildPrograms(texts, mLights.size(), mMaterials.size());
     mCubeProgram = programs.cube;
     mCharacterProgram = mCubeProgram;
     const Meshes meshes = createMeshes(mRoomMeshes);

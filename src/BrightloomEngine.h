@@ -55,9 +55,12 @@ extern int trackIndex;
 // The timeline header of the current track.
 extern bl::Scene scene;
 
-// Opens a track's music stream and logs the file and its length. A file that cannot be opened
-// gives nullptr, and the sound library has logged why.
-FSOUND_STREAM* openTrackMusic(const std::string& track);
+// Opens a track's music stream and logs the file and its length. A file that cannot be played
+// gives nullptr, and `failure` says why (what the sound library said), for the caller to say.
+FSOUND_STREAM* openTrackMusic(const std::string& track, std::string& failure);
+
+// The one line that ends the show: `stop` ("cannot start"), then the cause on the same line.
+std::string showEndingLine(const std::string& stop, const std::string& cause);
 
 class BrightloomEngineApp : public kit::app::AppBase {
   public:
@@ -75,6 +78,9 @@ class BrightloomEngineApp : public kit::app::AppBase {
 
     // --- start-up (Startup.cpp)
     void initContent();
+    // A failure the show cannot go on after: said as its last word, as an error, and the show
+    // ends with 1 (ShowEnd.cpp).
+    void endShow(const std::string& stop, const std::string& cause);
 
     // --- timeline (Timeline.cpp)
     void fillDefaultKeyframes();
@@ -86,8 +92,9 @@ class BrightloomEngineApp : public kit::app::AppBase {
     // Whether the timeline in hand differs from what was last loaded or saved.
     bool hasUnsavedTimelineEdits() const;
     // Before the timeline in hand is dropped (quit, track change): unsaved edits go into a
-    // recovery copy beside the timeline file, never over it; the log and the status line say
-    // where, or why they could not be kept.
+    // recovery copy beside the timeline file, never over it, or in the user's own folder where
+    // the timeline's folder refuses it; the log and the status line say where, or why they could
+    // not be kept.
     void keepUnsavedEdits();
 
     // --- status line (StatusLine.cpp): the result of the last save, screenshot or recovery
@@ -161,6 +168,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
     bool mSound = true;
     bool mSoundPlaying = false;
     bool mShowGui = true;
+    bool mLastShowGui = false; // the editor switch as the previous frame saw it
     kit::params::InterfaceGlRef mParams;
     kit::params::InterfaceGlRef mParamsScene;
     kit::params::InterfaceGlRef mParamsStatus;

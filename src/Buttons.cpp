@@ -1,4 +1,9 @@
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "kit/image/Image.h"
 #include "kit/log/Log.h"
@@ -104,13 +109,44 @@ void BrightloomEngineApp::onQuit() {
     quit();
 }
 
+namespace {
+// Names tried for one frame's screenshot before giving up.
+constexpr int kMaxScreenshotNames = 1000;
+
+// Takes the first free name of "<stem>.png", "<stem>-2.png", ... by creating it empty, so that
+// nothing there (a file, a link, one that appears meanwhile) is ever written over. Empty when
+// none could be taken; `error` then says why.
+std::string takeFreeName(const std::string& stem, std::string& error) {
+    for (int n = 1; n <= kMaxScreenshotNames; ++n) {
+        const std::string path = stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".png";
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) {
+            error = "cannot create \"" + path + "\": " + std::strerror(errno);
+            return {};
+        }
+    }
+    error = "the names up to \"" + stem + "-" + std::to_string(kMaxScreenshotNames) + ".png\" are all taken";
+    return {};
+}
+} // namespace
+
 void BrightloomEngineApp::screenShot() {
     const kit::Image image = copyWindowSurface();
-    const std::string path = kit::app::getAppPath() + "/frame" + std::to_string(getElapsedFrames()) + ".png";
+    const std::string stem = kit::app::getAppPath() + "/frame" + std::to_string(getElapsedFrames());
     // A picture that cannot be written must not end the editor and lose the author's edits.
+    std::string error;
+    const std::string path = takeFreeName(stem, error);
     try {
+        if (path.empty())
+            throw kit::ImageIoExc(error);
         kit::writeImage(path, image);
     } catch (const kit::ImageIoExc& e) {
+        if (!path.empty())
+            ::unlink(path.c_str());
         const std::string failure = std::string("screenshot not saved: ") + e.what();
         KIT_LOG_E(failure);
         showStatus(failure, true);

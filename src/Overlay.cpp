@@ -6,9 +6,6 @@
 
 namespace bl {
 
-// The editor switch as the previous frame saw it.
-static bool lastShowGui = false;
-
 namespace {
 // Overlay units: x from -0.3 (a fifth of the width in) to 0.5 (the right edge); a fraction f of
 // the track sits at f * 0.8 - 0.3.
@@ -18,8 +15,8 @@ float trackX(float fraction) {
 } // namespace
 
 void BrightloomEngineApp::drawOverlay() {
-    if (mShowGui != lastShowGui) {
-        lastShowGui = mShowGui;
+    if (mShowGui != mLastShowGui) {
+        mLastShowGui = mShowGui;
         if (mShowGui)
             showCursor();
         else

@@ -42,26 +42,29 @@ void prepareSettings(kit::app::Settings* settings) {
 }
 
 BrightloomEngineApp::BrightloomEngineApp() {
-    hideCursor();
-    const glm::ivec2 size = kit::app::toPixels(getWindowSize());
-    mCamera = kit::CameraPersp(size.x, size.y, 60.0f, 0.01f, 4000.0f);
-    mCamera.lookAt(glm::vec3(0.0f, 0.5f, 7.0f), glm::vec3(0.0f, 4.7f, 0.0f));
-
-    mLights = makeDefaultLights(mNumLights);
-    mMaterials = makeDefaultMaterials();
-    mLightsUbo = kit::gl::Ubo::create(mLights.size() * sizeof(Light), mLights.data(), GL_DYNAMIC_DRAW);
-    mMaterialsUbo =
-        kit::gl::Ubo::create(mMaterials.size() * sizeof(Material), mMaterials.data(), GL_DYNAMIC_DRAW);
-    mLightsUbo->bindBufferBase(UniformBlocks::lights.binding);
-    mMaterialsUbo->bindBufferBase(UniformBlocks::materials.binding);
-
-    createBatches();
+    // A show starts from the first track and an empty timeline header, whatever an earlier show
+    // in this process left.
+    trackIndex = 0;
+    scene = bl::Scene{};
+    // A file or program the show cannot start without stops the start-up at once.
     try {
+        hideCursor();
+        const glm::ivec2 size = kit::app::toPixels(getWindowSize());
+        mCamera = kit::CameraPersp(size.x, size.y, 60.0f, 0.01f, 4000.0f);
+        mCamera.lookAt(glm::vec3(0.0f, 0.5f, 7.0f), glm::vec3(0.0f, 4.7f, 0.0f));
+
+        mLights = makeDefaultLights(mNumLights);
+        mMaterials = makeDefaultMaterials();
+        mLightsUbo = kit::gl::Ubo::create(mLights.size() * sizeof(Light), mLights.data(), GL_DYNAMIC_DRAW);
+        mMaterialsUbo =
+            kit::gl::Ubo::create(mMaterials.size() * sizeof(Material), mMaterials.data(), GL_DYNAMIC_DRAW);
+        mLightsUbo->bindBufferBase(UniformBlocks::lights.binding);
+        mMaterialsUbo->bindBufferBase(UniformBlocks::materials.binding);
+
+        createBatches();
         initContent();
-    } catch (...) {
-        // The destructor does not run for a show that fails here: the bars' filter goes with it.
-        kit::app::removeEventFilter(mEventFilterId);
-        throw;
+    } catch (const std::exception& e) {
+        endShow("cannot start", e.what());
     }
 }
 
@@ -74,37 +77,35 @@ void BrightloomEngineApp::initContent() {
     setVerticalSync(true);
     kit::gl::color(1.0f, 1.0f, 1.0f, 1.0f);
 
-    // The four characters: a file that does not load ends the show after set-up, as a failure.
+    // The four characters.
     for (auto& model : mModelScenes)
         model.reset();
     const std::array<const char*, 4> characterFiles = {"spline.fbx", "eagle4.fbx", "elve.fbx", "spline.fbx"};
     for (size_t i = 0; i < characterFiles.size(); ++i) {
         mModelScenes[i] = std::make_shared<ModelScene>(characterFiles[i]);
-        if (!mModelScenes[i]->load()) {
-            KIT_LOG_E("character file \"" << characterFiles[i]
-                                          << "\" could not be loaded: " << mModelScenes[i]->mFailure);
-            quit(1);
-        } else {
-            KIT_LOG_I(mModelScenes[i]->describe());
-        }
+        if (!mModelScenes[i]->load())
+            throw std::runtime_error("character file \"" + std::string(characterFiles[i]) +
+                                     "\" could not be loaded: " + mModelScenes[i]->mFailure);
+        KIT_LOG_I(mModelScenes[i]->describe());
     }
     for (size_t i = 0; i < characterFiles.size(); ++i)
         mModelScenes[i]->useFirstTake();
 
-    if (FSOUND_GetVersion() != 3.6f) {
-        quit();
-    } else {
-        FSOUND_SetMixer(7);
-        FSOUND_SetDriver(-1);
-        FSOUND_SetOutput(2);
-        FSOUND_SetBufferSize(50);
-        if (!FSOUND_Init(44100, 2, 0)) {
-            FSOUND_Close();
-            quit();
-        }
+    if (FSOUND_GetVersion() != 3.6f)
+        throw std::runtime_error("the sound library is not version 3.6");
+    FSOUND_SetMixer(7);
+    FSOUND_SetDriver(-1);
+    FSOUND_SetOutput(2);
+    FSOUND_SetBufferSize(50);
+    if (!FSOUND_Init(44100, 2, 0)) {
+        FSOUND_Close();
+        throw std::runtime_error("the sound library did not start");
     }
 
-    mStream = openTrackMusic(trackNames[size_t(trackIndex)]);
+    std::string failure;
+    mStream = openTrackMusic(trackNames[size_t(trackIndex)], failure);
+    if (!mStream)
+        throw std::runtime_error(failure);
     if (mSound) {
         FSOUND_Stream_Play(0, mStream);
         mSoundPlaying = true;
@@ -112,16 +113,14 @@ void BrightloomEngineApp::initContent() {
 }
 
 void BrightloomEngineApp::setup() {
+    if (isQuitRequested()) // construction stopped, and said why
+        return;
     // The decoded first track only feeds the seek bar's waveform; the node is never started.
     kit::audio::BufferRef buffer;
     try {
         buffer = kit::audio::load(trackNames[size_t(trackIndex)] + ".ogg");
-    } catch (const kit::audio::AudioFileExc&) {
-        if (mStream)
-            throw;
-        // The stream could not open this file either, and the sound library has said why: the
-        // show ends before its first frame without saying it twice.
-        quit(1);
+    } catch (const kit::audio::AudioFileExc& e) {
+        endShow("cannot start", e.what());
         return;
     }
     mAudioPlayer = std::make_shared<kit::audio::BufferPlayerNode>(buffer);
@@ -135,6 +134,8 @@ BrightloomEngineApp::~BrightloomEngineApp() {
         KIT_LOG_E("unsaved edits of " << timelinePath() << " lost: " << e.what());
     }
     FSOUND_Stream_Stop(mStream);
+    // Released, so that a later show in this process starts with no stream of this one's.
+    FSOUND_Stream_Close(mStream);
     kit::app::removeEventFilter(mEventFilterId);
 }
 

@@ -1,3 +1,5 @@
+#include <ctime>
+
 #include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
@@ -51,25 +53,35 @@ void BrightloomEngineApp::saveTimeline() {
 }
 
 bool BrightloomEngineApp::hasUnsavedTimelineEdits() const {
-    return timelineDocument(scene, mKeyframes) != mSavedTimeline;
+    // Before the first timeline is loaded there is nothing of the author's in hand.
+    return !mSavedTimeline.empty() && timelineDocument(scene, mKeyframes) != mSavedTimeline;
 }
 
 void BrightloomEngineApp::keepUnsavedEdits() {
     if (!hasUnsavedTimelineEdits())
         return;
     const std::string path = timelinePath();
-    const RecoveryCopy copy = writeRecoveryCopy(path, timelineDocument(scene, mKeyframes));
-    if (copy.written) {
-        const std::string text = "unsaved edits of " + path + " kept in " + copy.path;
-        KIT_LOG_W(text);
-        showStatus(text, true);
-        mSavedTimeline = timelineDocument(scene, mKeyframes);
+    const std::string document = timelineDocument(scene, mKeyframes);
+    const RecoveryCopy beside = writeRecoveryCopy(path, document);
+    std::string text;
+    if (beside.written) {
+        text = "unsaved edits of " + path + " kept in " + beside.path;
     } else {
-        const std::string text =
-            "unsaved edits of " + path + " lost: cannot write the recovery copy " + copy.path + ": " + copy.error;
-        KIT_LOG_E(text);
-        showStatus(text, true);
+        // Where the timeline's folder refuses the copy (read-only, full), a folder of the user's own.
+        const RecoveryCopy own = writeUserRecoveryCopy(path, document, std::time(nullptr));
+        const std::string refused = beside.path + ": " + beside.error;
+        if (!own.written) {
+            text = "unsaved edits of " + path + " lost: cannot write the recovery copy " + refused +
+                   "; nor " + (own.path.empty() ? "elsewhere" : own.path) + ": " + own.error;
+            KIT_LOG_E(text);
+            showStatus(text, true);
+            return;
+        }
+        text = "unsaved edits of " + path + " kept in " + own.path + " (cannot write " + refused + ")";
     }
+    KIT_LOG_W(text);
+    showStatus(text, true);
+    mSavedTimeline = document;
 }
 
 void BrightloomEngineApp::syncKeyframeToMusic() {

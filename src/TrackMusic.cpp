@@ -10,12 +10,24 @@ namespace {
 constexpr int kStreamModeAccurate = 0x20000; // accurate length and seeking
 } // namespace
 
-FSOUND_STREAM* openTrackMusic(const std::string& track) {
+FSOUND_STREAM* openTrackMusic(const std::string& track, std::string& failure) {
     const std::string file = track + ".ogg";
-    FSOUND_STREAM* stream = FSOUND_Stream_OpenFile(file.c_str(), kStreamModeAccurate, 0);
-    if (stream)
-        KIT_LOG_I("music \"" << file << "\": " << std::fixed << std::setprecision(1)
-                             << FSOUND_Stream_GetLengthMs(stream) / 1000.0 << " s");
+    FSOUND_STREAM* stream = nullptr;
+    {
+        // Why the sound library refuses the file becomes the caller's one line.
+        kit::log::ScopedHold said;
+        stream = FSOUND_Stream_OpenFile(file.c_str(), kStreamModeAccurate, 0);
+        if (!stream) {
+            failure.clear();
+            for (const kit::log::Entry& entry : said.take())
+                failure += (failure.empty() ? "" : "; ") + entry.text;
+            if (failure.empty())
+                failure = "the music \"" + file + "\" cannot be played";
+            return nullptr;
+        }
+    }
+    KIT_LOG_I("music \"" << file << "\": " << std::fixed << std::setprecision(1)
+                         << FSOUND_Stream_GetLengthMs(stream) / 1000.0 << " s");
     return stream;
 }
 

@@ -17,13 +17,19 @@ void BrightloomEngineApp::update() {
         KIT_LOG_I("track change from \"" << from << "\" to \"" << trackNames[size_t(trackIndex)] << "\"");
         loadTimeline(trackNames[size_t(trackIndex)]);
         FSOUND_STREAM* replaced = mStream;
-        mStream = openTrackMusic(trackNames[size_t(trackIndex)]);
+        std::string failure;
+        mStream = openTrackMusic(trackNames[size_t(trackIndex)], failure);
         FSOUND_Stream_Close(replaced);
+        mNextScene = false;
+        // Without its music the track has no clock: the show ends rather than stand still.
+        if (!mStream) {
+            endShow("cannot go on", failure);
+            return;
+        }
         if (mSound) {
             FSOUND_Stream_Play(0, mStream);
             mSoundPlaying = true;
         }
-        mNextScene = false;
     }
 
     // 2. Wall clock and frame rate.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace kit::log {
 namespace {
@@ -10,6 +11,7 @@ std::mutex gMutex;
 std::map<int, Sink> gSinks;
 int gNextId = 1;
 bool gConsole = true;
+thread_local ScopedHold* tHold = nullptr;
 } // namespace
 
 int addSink(Sink sink) {
@@ -45,6 +47,10 @@ const char* levelName(Level level) {
 
 void write(const Metadata& meta, const std::string& text) {
     Entry entry{meta, text};
+    if (tHold) {
+        tHold->mEntries.push_back(std::move(entry));
+        return;
+    }
     std::map<int, Sink> sinks;
     {
         std::lock_guard<std::mutex> lock(gMutex);
@@ -70,6 +76,20 @@ bool ScopedCapture::contains(const std::string& needle) const {
         if (e.text.find(needle) != std::string::npos)
             return true;
     return false;
+}
+
+ScopedHold::ScopedHold() : mOuter(tHold) {
+    tHold = this;
+}
+
+ScopedHold::~ScopedHold() {
+    tHold = mOuter;
+    for (const Entry& e : mEntries)
+        write(e.meta, e.text);
+}
+
+std::vector<Entry> ScopedHold::take() {
+    return std::exchange(mEntries, {});
 }
 
 } // namespace kit::log

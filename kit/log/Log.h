@@ -49,6 +49,23 @@ class ScopedCapture {
     std::vector<Entry> mEntries;
 };
 
+// Holds back what this thread writes while alive, so that a caller can turn a failure said below
+// it into one line of its own. What is not taken is written when the hold goes, in order.
+class ScopedHold {
+  public:
+    ScopedHold();
+    ~ScopedHold();
+    ScopedHold(const ScopedHold&) = delete;
+    ScopedHold& operator=(const ScopedHold&) = delete;
+    // The entries held so far; they will not be written.
+    std::vector<Entry> take();
+
+  private:
+    friend void write(const Metadata& meta, const std::string& text);
+    ScopedHold* mOuter;
+    std::vector<Entry> mEntries;
+};
+
 } // namespace kit::log
 
 #define KIT_LOG_AT(lvl, expr)                                                                                \

@@ -1,10 +1,11 @@
 #include "src/character/MeshCache.h"
 
 #include <cctype>
-#include <cstdio>
 #include <string>
 
 #include <epoxy/gl.h>
+
+#include "kit/log/Log.h"
 
 namespace bl {
 
@@ -311,7 +312,7 @@ void cacheTextures(FbxScene* scene) {
         for (char& ch : suffix)
             ch = char(std::toupper(static_cast<unsigned char>(ch)));
         if (suffix != "TGA") {
-            std::printf("Only TGA textures are supported now: %s\n", name.c_str());
+            KIT_LOG_W("Only TGA textures are supported now: " << name);
             continue;
         }
         // No image is loaded: every accepted texture is named 0.

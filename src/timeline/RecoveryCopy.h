@@ -2,6 +2,7 @@
 // Where edits of a timeline go when the show is about to drop them unsaved: a new file beside
 // the timeline file, in the same format, so that it can be renamed over the timeline and loaded.
 // An existing file is never written over.
+#include <ctime>
 #include <string>
 
 namespace bl {
@@ -21,5 +22,16 @@ struct RecoveryCopy {
 
 // Writes `document` under the first recovery-copy name of `timelinePath` that is free.
 RecoveryCopy writeRecoveryCopy(const std::string& timelinePath, const std::string& document);
+
+// The user's own folder for recovery copies that the timeline's folder refuses:
+// "$XDG_STATE_HOME/brightloom", or "$HOME/.local/state/brightloom" where XDG_STATE_HOME is unset
+// or not an absolute path. Empty when neither names an absolute path.
+std::string userRecoveryFolder();
+
+// Writes `document` into the user's folder (made if need be, for the user alone), named by the
+// track and the local time `when`: for "start.xml" at 12:05:01 on 15 December 2026,
+// "start-20261215-120501.recovered.xml", then "-2" and so on as beside the timeline.
+RecoveryCopy writeUserRecoveryCopy(const std::string& timelinePath, const std::string& document,
+                                   std::time_t when);
 
 } // namespace bl

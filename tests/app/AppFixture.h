@@ -12,6 +12,7 @@
 #include "kit/app/TestRunner.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace bl {
 void registerResources();
@@ -29,6 +30,8 @@ class ShowFolder {
                 ("brightloom-test-" + std::to_string(::getpid()) + "-" + std::to_string(sCounter++));
         fs::remove_all(mPath);
         fs::create_directories(mPath);
+        mUserState = mPath.string() + "-state";
+        mStateHome = std::make_unique<ScopedEnv>("XDG_STATE_HOME", mUserState.c_str());
         for (const auto& entry : fs::directory_iterator(BL_SHOW_DIR)) {
             const std::string name = entry.path().filename().string();
             if (!entry.is_regular_file() || name.rfind("frame", 0) == 0)
@@ -44,13 +47,18 @@ class ShowFolder {
         fs::current_path(mPrevious);
         std::error_code ec;
         fs::remove_all(mPath, ec);
+        fs::remove_all(mUserState, ec);
     }
     const fs::path& path() const { return mPath; }
+    // The user's own folder for recovery copies the show folder refuses, outside the show folder.
+    fs::path userRecoveryFolder() const { return mUserState / "brightloom"; }
 
   private:
     static inline int sCounter = 0;
     fs::path mPath;
     fs::path mPrevious;
+    fs::path mUserState;
+    std::unique_ptr<ScopedEnv> mStateHome;
 };
 
 inline kit::app::LaunchOverrides smallWindow(int width = 640, int height = 360) {
@@ -63,7 +71,6 @@ inline kit::app::LaunchOverrides smallWindow(int width = 640, int height = 360) 
 
 template <class App = bl::BrightloomEngineApp>
 std::unique_ptr<kit::app::TestRunner> startApp(int width = 640, int height = 360) {
-    bl::trackIndex = 0; // a fresh run starts on the first track
     static bool registered = false;
     if (!registered) {
         bl::registerResources();

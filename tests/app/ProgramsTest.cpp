@@ -4,6 +4,7 @@
 #include "kit/resources/Resources.h"
 #include "tests/app/AppFixture.h"
 #include "tests/app/GlQuery.h"
+#include "tests/app/ReplacedShaderTexts.h"
 
 namespace {
 
@@ -192,86 +193,55 @@ TEST(Programs, TheBlocksHoldTheAppRecordsAndTheirSizesFollowTheCounts) {
     EXPECT_EQ(blockSize(*app.mLightVolumeBatch->getGlslProg(), "Materials"), 4 * 80);
 }
 
-// The resource table of the program with some shader texts replaced.
-class ReplacedShaderTexts {
-  public:
-    explicit ReplacedShaderTexts(std::map<int, std::string> texts) : mTexts(std::move(texts)) {
-        bl::registerResources();
-        for (const char* type : {"FRAG", "IMAGE", "MESH"})
-            for (int id = 0; id < 1000; ++id) {
-                kit::DataSourceRef source;
-                try {
-                    source = kit::app::loadResource("", id, type);
-                } catch (const kit::app::ResourceLoadExc&) {
-                    continue;
-                }
-                const auto replaced = mTexts.find(id);
-                if (std::string(type) == "FRAG" && replaced != mTexts.end()) {
-                    const auto* bytes = reinterpret_cast<const uint8_t*>(replaced->second.data());
-                    mEntries.push_back({type, id, bytes, bytes + replaced->second.size()});
-                } else {
-                    mEntries.push_back({type, id, source->data(), source->data() + source->size()});
-                }
-            }
-        kit::resources::registerTable(mEntries.data(), mEntries.size());
-    }
-    ~ReplacedShaderTexts() { bl::registerResources(); }
-    size_t size() const { return mEntries.size(); }
-
-  private:
-    std::map<int, std::string> mTexts;
-    std::vector<kit::resources::Entry> mEntries;
-};
-
-TEST(Programs, AFailedBuildIsLoggedAsksToQuitAndTheNextProgramStillBuilds) {
-    ShowFolder folder;
-    // Program 7 (bloom blur, FRAG 190) does not compile, program 9 (bloom high-pass, FRAG 192)
-    // does not link; program 8 between them is sound.
-    ReplacedShaderTexts texts({{190, "out vec4 oColor;\nvoid main() { oColor = vec4(1.0) +; }\n"},
-                               {192, "out vec4 oColor;\nvoid notMain() { oColor = vec4(1.0); }\n"}});
-    ASSERT_GT(texts.size(), 50u);
-    kit::log::ScopedCapture capture;
-    auto runner =
-        kit::app::TestRunner::create<bl::BrightloomEngineApp>(bl::prepareSettings, bltest::smallWindow());
-    auto& app = runner->as<bl::BrightloomEngineApp>();
-
-    EXPECT_TRUE(app.isQuitRequested());
-    const std::string prefix = " + , exception type: ";
-    std::vector<kit::log::Entry> failures;
-    for (const auto& e : capture.entries())
-        if (e.text.compare(0, prefix.size(), prefix) == 0)
-            failures.push_back(e);
-    ASSERT_EQ(failures.size(), 2u);
-    const std::pair<const char*, const kit::log::Entry*> expected[] = {
-        {"kit::gl::GlslProgCompileExc", &failures[0]},
-        {"kit::gl::GlslProgLinkExc", &failures[1]},
+// A program that does not build stops the start-up at once: said once, as an error and the last
+// word, in one line naming the program, with the driver's log; nothing after it is built.
+TEST(Programs, AFailedBuildStopsTheStartUpAtOnce) {
+    struct Case {
+        const char* name;
+        int id; // the FRAG text replaced
+        const char* text;
+        const char* says;
     };
-    for (const auto& [type, entry] : expected) {
-        EXPECT_EQ(entry->meta.level, kit::log::Level::Error);
-        const std::string head = prefix + type + ", what: ";
-        ASSERT_EQ(entry->text.compare(0, head.size(), head), 0) << entry->text;
-        // The driver's log follows.
-        EXPECT_NE(entry->text.find("error", head.size()), std::string::npos) << entry->text;
-    }
-
-    EXPECT_FALSE(app.mPostBatches[bl::post::BloomBlur]);
-    EXPECT_FALSE(app.mPostBatches[bl::post::BloomHighpass]);
-    const std::pair<const char*, const kit::gl::BatchRef*> built[] = {
-        {"AO composite", &app.mPostBatches[bl::post::AoComposite]},
-        {"bloom composite", &app.mPostBatches[bl::post::BloomComposite]},
-        {"debug", &app.mDebugBatch},
-        {"room", &app.mRoomBatch},
-        {"light volume", &app.mLightVolumeBatch},
-        {"scene 14", &app.mSceneShaders[14]},
-        {"FXAA", &app.mPostBatches[bl::post::Fxaa]},
-        {"ray scatter", &app.mPostBatches[bl::post::RayScatter]},
-        {"field", &app.mFieldBatch},
+    // Program 7 (bloom blur, FRAG 190) and program 9 (bloom high-pass, FRAG 192).
+    const Case cases[] = {
+        {"compile", 190, "out vec4 oColor;\nvoid main() { oColor = vec4(1.0) +; }\n",
+         "cannot start: FRAGMENT: shader failed to compile (assets/pass_through.vert + "
+         "assets/bloom/blur.frag): "},
+        {"link", 192, "out vec4 oColor;\nvoid notMain() { oColor = vec4(1.0); }\n",
+         "cannot start: shader program failed to link (assets/pass_through.vert + "
+         "assets/bloom/highpass.frag): "},
     };
-    for (const auto& [what, batch] : built)
-        EXPECT_TRUE(*batch) << what;
-    // Set-up ran to its end; the loop ends before the first frame.
-    EXPECT_TRUE(app.mFboGBuffer);
-    EXPECT_EQ(runner->runFrames(1), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShowFolder folder;
+        bltest::ReplacedShaderTexts texts({{c.id, c.text}});
+        ASSERT_GT(texts.size(), 50u);
+        kit::log::ScopedCapture capture;
+        auto runner =
+            kit::app::TestRunner::create<bl::BrightloomEngineApp>(bl::prepareSettings, bltest::smallWindow());
+        auto& app = runner->as<bl::BrightloomEngineApp>();
+
+        EXPECT_TRUE(app.isQuitRequested());
+        EXPECT_EQ(app.getExitCode(), 1);
+        ASSERT_FALSE(capture.entries().empty());
+        const kit::log::Entry& last = capture.entries().back();
+        EXPECT_EQ(last.meta.level, kit::log::Level::Error);
+        EXPECT_EQ(last.text.rfind(c.says, 0), 0u) << last.text;
+        EXPECT_NE(last.text.find("error", std::strlen(c.says)), std::string::npos)
+            << last.text; // the driver's log
+        EXPECT_EQ(last.text.find('\n'), std::string::npos) << last.text;
+        int errors = 0;
+        for (const auto& e : capture.entries())
+            errors += e.meta.level >= kit::log::Level::Warning;
+        EXPECT_EQ(errors, 1);
+        // Stopped there: no later program, render target or timeline.
+        EXPECT_FALSE(app.mPostBatches[bl::post::Fxaa]);
+        EXPECT_FALSE(app.mFboGBuffer);
+        EXPECT_TRUE(app.mKeyframes.empty());
+        runner->setup();
+        EXPECT_EQ(runner->runFrames(1), 0);
+        EXPECT_EQ(capture.entries().back().text, last.text);
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <functional>
 #include <iomanip>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -11,6 +13,8 @@
 #include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "tests/app/AppFixture.h"
+#include "tests/app/ReplacedShaderTexts.h"
+#include "tests/sound/OggFixture.h"
 
 namespace {
 
@@ -93,48 +97,72 @@ TEST_F(TrackLoads, AreSaidAtATrackChange) {
             << line << " in " << ::testing::PrintToString(loaded);
 }
 
-TEST(Startup, AMissingMusicFileLeavesAnEmptyStreamAndMakesSetupEndTheShow) {
+TEST(Startup, AMissingMusicFileStopsTheStartUpBeforeSetup) {
     ShowFolder folder({"start.ogg"});
     auto runner = startApp();
     auto& app = runner->as<bl::BrightloomEngineApp>();
     EXPECT_EQ(app.mStream, nullptr);
-    EXPECT_EQ(FSOUND_Stream_GetTime(app.mStream), 0);
-    runner->setup();
     EXPECT_TRUE(app.isQuitRequested());
     EXPECT_EQ(app.getExitCode(), 1);
+    runner->setup();
+    EXPECT_FALSE(app.mAudioPlayer);
     EXPECT_EQ(runner->runFrames(1), 0);
+}
+
+// A show starts from the first track and an empty timeline header, whatever an earlier show left.
+TEST(Startup, BeginsOnTheFirstTrackWhateverAnEarlierShowLeft) {
+    ShowFolder folder;
+    bl::trackIndex = 1;
+    bl::scene = bl::Scene{3, 99};
+    auto runner = startApp();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
+    EXPECT_EQ(bl::trackIndex, 0);
+    EXPECT_EQ(app.timelinePath(), "start.xml");
+    EXPECT_EQ(bl::scene.version, 5);
+    EXPECT_EQ(bl::scene.keyframeCount, int(app.mKeyframes.size()));
 }
 
 struct FatalFileCase {
     const char* name;
-    std::function<void()> spoil; // in the show folder
+    // Spoils the show folder; what it returns is kept until the show has ended.
+    std::function<std::shared_ptr<void>()> spoil;
     const char* file;
-    const char* says; // the one line that names the file
+    const char* says; // the one line that names the file, as a regular expression
 };
 
 void PrintTo(const FatalFileCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+std::function<std::shared_ptr<void>()> removed(const char* file) {
+    return [file] {
+        std::filesystem::remove(file);
+        return nullptr;
+    };
+}
+
 class FatalFile : public ::testing::TestWithParam<FatalFileCase> {};
 
-// A file the show cannot start without is named once, with its cause in plain words and no C++
-// type name, as the last warning or error of the run; the show ends with a failure code.
+// A file the show cannot start without stops the start-up at once: it is named once, with its
+// cause in plain words and no C++ type name, in one error line that is the last of the run, and
+// the show ends with 1.
 TEST_P(FatalFile, IsSaidOnceAsTheLastWordAndTheShowEndsNonZero) {
     const FatalFileCase& c = GetParam();
     ShowFolder folder;
-    c.spoil();
-    kit::log::ScopedCapture capture;
     bl::registerResources();
+    const std::shared_ptr<void> spoiled = c.spoil();
+    kit::log::ScopedCapture capture;
     const int exitCode = kit::app::runApp<bl::BrightloomEngineApp>(
         bl::brightloomRenderer(), bl::prepareSettings, bltest::smallWindow());
-    EXPECT_NE(exitCode, 0);
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_FALSE(capture.entries().empty());
+    const kit::log::Entry& last = capture.entries().back();
+    EXPECT_EQ(last.meta.level, kit::log::Level::Error);
+    EXPECT_TRUE(std::regex_match(last.text, std::regex(c.says))) << last.text;
     std::vector<std::string> problems;
     for (const auto& e : capture.entries())
         if (e.meta.level >= kit::log::Level::Warning)
             problems.push_back(e.text);
-    ASSERT_FALSE(problems.empty());
-    EXPECT_EQ(problems.back(), c.says);
     EXPECT_EQ(std::count_if(problems.begin(), problems.end(),
                             [&](const std::string& t) { return t.find(c.file) != std::string::npos; }),
               1)
@@ -144,17 +172,42 @@ TEST_P(FatalFile, IsSaidOnceAsTheLastWordAndTheShowEndsNonZero) {
 INSTANTIATE_TEST_SUITE_P(
     Startup, FatalFile,
     ::testing::Values(
-        FatalFileCase{"MissingMusic", [] { std::filesystem::remove("start.ogg"); }, "start.ogg",
-                      "Cannot read audio file \"start.ogg\": No such file or directory"},
+        FatalFileCase{"MissingMusic", removed("start.ogg"), "start.ogg",
+                      R"(cannot start: cannot read audio file "start\.ogg": No such file or directory)"},
+        // The stream plays 8000 to 192000 Hz.
+        FatalFileCase{"MusicAtARateNotPlayed",
+                      [] {
+                          std::ofstream("start.ogg", std::ios::binary | std::ios::trunc)
+                              << soundtest::withSampleRate(soundtest::oggBytes(1.0, 1, 8000, 440.0, 0.5f),
+                                                           7999);
+                          return nullptr;
+                      },
+                      "start.ogg", R"(cannot start: .*"start\.ogg".* 7999 Hz.*)"},
         FatalFileCase{
             "TimelineCutShort",
             [] {
                 std::ofstream("start.xml", std::ios::trunc)
                     << "<?xml version=\"1.0\"?>\n<cereal>\n<value0>\n";
+                return nullptr;
             },
             "start.xml",
-            "stopped by an error in construction: timeline file \"start.xml\" is malformed: the file "
-            "ends before its last element is closed (it stops at line 4, column 1)"}),
+            R"(cannot start: timeline file "start\.xml" is malformed: the file ends before its last element is )"
+            R"(closed \(it stops at line 4, column 1\))"},
+        FatalFileCase{"MissingSpline", removed("spline.fbx"), "spline.fbx",
+                      R"(cannot start: character file "spline\.fbx" could not be loaded: .+)"},
+        FatalFileCase{"MissingEagle", removed("eagle4.fbx"), "eagle4.fbx",
+                      R"(cannot start: character file "eagle4\.fbx" could not be loaded: .+)"},
+        FatalFileCase{"MissingElve", removed("elve.fbx"), "elve.fbx",
+                      R"(cannot start: character file "elve\.fbx" could not be loaded: .+)"},
+        FatalFileCase{"ShaderNotCompiling",
+                      [] {
+                          // Bloom blur (FRAG 190); the other texts are the program's own.
+                          return std::make_shared<bltest::ReplacedShaderTexts>(std::map<int, std::string>{
+                              {190, "out vec4 oColor;\nvoid main() { oColor = +; }\n"}});
+                      },
+                      "bloom/blur.frag",
+                      R"(cannot start: FRAGMENT: shader failed to compile \(assets/pass_through\.vert \+ )"
+                      R"(assets/bloom/blur\.frag\): .*error.*)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

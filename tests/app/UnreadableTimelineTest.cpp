@@ -22,7 +22,6 @@ TEST(UnreadableTimeline, AtStartUpEndsTheShowWithTheFileAndTheCauseAndNoDefaults
     std::filesystem::create_symlink("start.xml", "start.xml"); // a link to itself: it cannot be opened
     kit::log::ScopedCapture capture;
     bl::registerResources();
-    bl::trackIndex = 0; // a fresh run starts on the first track, whatever ran before
     const int exitCode = kit::app::runApp<bl::BrightloomEngineApp>(
         bl::brightloomRenderer(), bl::prepareSettings, bltest::smallWindow());
     EXPECT_NE(exitCode, 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kit/log/Log.h"
 #include "src/character/MeshCache.h"
 #include "tests/character/CharacterFixtures.h"
 
@@ -176,9 +177,13 @@ TEST_F(MeshArraysTest, OnlyTgaTexturesGetANameAndTheirNameReachesTheChannel) {
     m->Diffuse.ConnectSrcObject(textures[0]);
     m->Ambient.ConnectSrcObject(textures[2]);
     testing::internal::CaptureStdout();
+    kit::log::ScopedCapture log;
     bl::cacheTextures(scene);
-    const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "Only TGA textures are supported now: sky.png\n");
+    // A note in the log, not on standard output.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_EQ(log.entries().size(), 1u);
+    EXPECT_EQ(log.entries()[0].meta.level, kit::log::Level::Warning);
+    EXPECT_EQ(log.entries()[0].text, "Only TGA textures are supported now: sky.png");
     ASSERT_NE(textures[0]->GetUserDataPtr(), nullptr);
     ASSERT_NE(textures[1]->GetUserDataPtr(), nullptr);
     EXPECT_EQ(*static_cast<uint32_t*>(textures[0]->GetUserDataPtr()), 0u);

@@ -1,5 +1,9 @@
 #include <filesystem>
+#include <memory>
 #include <string>
+
+#include <sys/stat.h>
+#include <time.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +11,7 @@
 #include "src/timeline/RecoveryCopy.h"
 #include "src/timeline/TimelineFile.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/timeline/KeyframeTestSupport.h"
 
 namespace {
@@ -94,6 +99,70 @@ TEST(RecoveryCopy, GivesUpWhenEveryNameIsTaken) {
     const bl::RecoveryCopy copy = bl::writeRecoveryCopy(dir.file("start.xml"), "<cereal/>");
     EXPECT_FALSE(copy.written);
     EXPECT_NE(copy.error.find("start.recovered-1000.xml\" are all taken"), std::string::npos) << copy.error;
+}
+
+// The user's own folder, as the XDG base directories name it; only an absolute path counts.
+TEST(UserRecoveryFolder, FollowsXdgStateHomeThenHome) {
+    struct Case {
+        const char* stateHome; // nullptr: unset
+        const char* home;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/data/state", "/home/ann", "/data/state/brightloom"},
+        {nullptr, "/home/ann", "/home/ann/.local/state/brightloom"},
+        {"", "/home/ann", "/home/ann/.local/state/brightloom"},
+        {"state", "/home/ann", "/home/ann/.local/state/brightloom"},
+        {"state", "home", ""},
+        {nullptr, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        const bltest::ScopedEnv stateHome("XDG_STATE_HOME", c.stateHome);
+        const bltest::ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(bl::userRecoveryFolder(), c.folder)
+            << (c.stateHome ? c.stateHome : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
+}
+
+class UserRecoveryCopy : public ::testing::Test {
+  protected:
+    void SetUp() override { ::tzset(); }
+    void TearDown() override {
+        utc.reset();
+        ::tzset();
+    }
+    TempDir dir;
+    const std::string state = dir.file("state");
+    bltest::ScopedEnv stateHome{"XDG_STATE_HOME", state.c_str()};
+    std::unique_ptr<bltest::ScopedEnv> utc = std::make_unique<bltest::ScopedEnv>("TZ", "UTC0");
+    static constexpr std::time_t kWhen = 1797336301; // 2026-12-15 12:05:01 UTC
+};
+
+// Named by the track and the time; the folder is made for the user alone; nothing is written over.
+TEST_F(UserRecoveryCopy, IsNamedByTrackAndTimeInAFolderMadeForTheUser) {
+    const std::string folder = state + "/brightloom";
+    const bl::RecoveryCopy first = bl::writeUserRecoveryCopy("show/start.xml", "<cereal/>", kWhen);
+    ASSERT_TRUE(first.written) << first.error;
+    EXPECT_EQ(first.path, folder + "/start-20261215-120501.recovered.xml");
+    EXPECT_EQ(readFile(first.path), "<cereal/>");
+    struct stat made {};
+    ASSERT_EQ(::stat(folder.c_str(), &made), 0);
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+
+    const bl::RecoveryCopy second = bl::writeUserRecoveryCopy("sag.xml", "<second/>", kWhen);
+    EXPECT_EQ(second.path, folder + "/sag-20261215-120501.recovered.xml");
+    const bl::RecoveryCopy again = bl::writeUserRecoveryCopy("start.xml", "<again/>", kWhen);
+    ASSERT_TRUE(again.written) << again.error;
+    EXPECT_EQ(again.path, folder + "/start-20261215-120501.recovered-2.xml");
+    EXPECT_EQ(readFile(first.path), "<cereal/>");
+}
+
+TEST_F(UserRecoveryCopy, SaysWhyWhenTheFolderCannotBeMade) {
+    writeFile(state, "a file where the folder would be");
+    const bl::RecoveryCopy copy = bl::writeUserRecoveryCopy("start.xml", "<cereal/>", kWhen);
+    EXPECT_FALSE(copy.written);
+    EXPECT_EQ(copy.path, state + "/brightloom");
+    EXPECT_EQ(copy.error, "cannot make the folder \"" + state + "/brightloom\": Not a directory");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "src/timeline/TimelineFile.h"
 #include "tests/support/Fifo.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ReadOnlyFolder.h"
 #include "tests/timeline/KeyframeTestSupport.h"
 
 namespace {
@@ -697,9 +699,14 @@ INSTANTIATE_TEST_SUITE_P(
 // Saving must never lose the timeline already on disk.
 class FailedSave : public ::testing::Test {
   protected:
-    void expectOldFileKept(const std::string& path) {
+    // `refuse` takes effect once the previous timeline is there.
+    void expectOldFileKept(
+        const std::string& path, const std::function<void()>& refuse = [] {}) {
         const std::string old = "<?xml version=\"1.0\"?>\n<cereal>the previous timeline</cereal>\n";
         writeFile(path, old);
+        refuse();
+        if (testing::Test::IsSkipped())
+            return;
         kit::log::ScopedCapture log;
         Scene scene{5, 2};
         std::string failure;
@@ -730,18 +737,12 @@ TEST_F(FailedSave, WhenTheWriteFailsHalfWay) {
 }
 
 TEST_F(FailedSave, InAReadOnlyFolder) {
-    const std::string path = dir.file("start.xml");
-    writeFile(path, "x");
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    if (::access(dir.path().c_str(), W_OK) == 0) {
-        ::chmod(dir.path().c_str(), 0755);
-        GTEST_SKIP() << "this user may write into read-only folders";
-    }
-    const std::string old = readFile(path);
-    Scene scene{5, 2};
-    EXPECT_FALSE(bl::saveTimelineFile(path, scene, fixtureTimeline()));
-    EXPECT_EQ(readFile(path), old);
-    ::chmod(dir.path().c_str(), 0755);
+    std::unique_ptr<bltest::ReadOnlyFolder> readOnly;
+    expectOldFileKept(dir.file("start.xml"), [&] {
+        readOnly = std::make_unique<bltest::ReadOnlyFolder>(dir.path());
+        if (!readOnly->whyNot().empty())
+            GTEST_SKIP() << readOnly->whyNot();
+    });
 }
 
 TEST(TimelineSave, RefusesACountBeyondTheList) {
