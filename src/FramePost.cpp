@@ -121,6 +121,9 @@ void drawOutput(BrightloomEngineApp& app);
 } // namespace
 
 void BrightloomEngineApp::draw() {
+    // A show that has said its last word (a track without music) draws nothing more.
+    if (isQuitRequested())
+        return;
     computeFrameValues();
     drawGeometryPass();
     if (mPassShadows)

@@ -409,18 +409,21 @@ void GlslProg::noteUnknown(std::string_view name) const {
     mUnreportedUnknown.emplace_back(name);
 }
 
-void GlslProg::logUnknownNames() const {
+void GlslProg::logUnknownNames(std::set<std::string>* said) const {
     std::string names;
     for (const std::string& name : mUnreportedUnknown)
         names += (names.empty() ? "\"" : ", \"") + name + "\"";
     mUnreportedUnknown.clear();
+    if (said && !said->insert(mLabel + "\n" + names).second)
+        return;
     warn("Unknown uniform: " + names);
 }
 
 void GlslProg::reportUnknownUniforms() {
     auto& pending = withUnreportedNames();
+    std::set<std::string> said;
     for (const GlslProg* prog : pending)
-        prog->logUnknownNames();
+        prog->logUnknownNames(&said);
     pending.clear();
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -142,7 +143,8 @@ class GlslProg {
     // GL type of an active input (GL_FLOAT_MAT4 ...), or 0.
     GLenum getAttribType(std::string_view name) const;
 
-    // Logs, for every program, the unknown names gathered since the last call, in one line.
+    // Logs, for every program, the unknown names gathered since the last call, in one line; a line
+    // that another program of the same label would repeat is said once.
     static void reportUnknownUniforms();
 
     // The kit program with this GL name in the current context; nullptr when there is none.
@@ -172,7 +174,8 @@ class GlslProg {
     bool firstWarning(std::string_view text) const;
     void warn(const std::string& text) const;
     void noteUnknown(std::string_view name) const;
-    void logUnknownNames() const;
+    // Says nothing when `said` already holds the same line (two programs built from the same texts).
+    void logUnknownNames(std::set<std::string>* said = nullptr) const;
     template <typename T, typename Setter>
     void setUniform(std::string_view name, GLenum type, const T& value, Setter setter) const;
 

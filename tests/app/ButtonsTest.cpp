@@ -1,7 +1,10 @@
+#include <fstream>
+
 #include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/timeline/DefaultKeyframes.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 namespace {
 
@@ -108,6 +111,22 @@ TEST_F(Buttons, TimeStepsMoveFromTheLastReadTimeWithoutClamping) {
     EXPECT_EQ(FSOUND_Stream_GetTime(app->mStream), 400);
 }
 
+// Delete is the key of "Remove Keyframe": through the bars' key path it removes the keyframe the
+// button removes.
+TEST_F(Buttons, TheDeleteKeyRemovesTheCurrentKeyframeAsItsButtonDoes) {
+    start({0.0f, 10.0f, 20.0f});
+    seekTo(12500);
+    ASSERT_EQ(app->mKeyframeIndex, 1);
+    runner->keyDown(SDLK_DELETE);
+    ASSERT_EQ(app->mKeyframes.size(), 2u);
+    EXPECT_EQ(bl::scene.keyframeCount, 2);
+    EXPECT_FLOAT_EQ(app->mKeyframes[0].startTime, 0.0f);
+    EXPECT_FLOAT_EQ(app->mKeyframes[1].startTime, 20.0f);
+    EXPECT_TRUE(app->mParams->pressButton("Remove Keyframe"));
+    ASSERT_EQ(app->mKeyframes.size(), 1u);
+    EXPECT_FLOAT_EQ(app->mKeyframes[0].startTime, 0.0f);
+}
+
 TEST_F(Buttons, QuitEndsTheLoopAfterTheCurrentFrame) {
     start({0.0f, 10.0f});
     EXPECT_TRUE(app->mParams->pressButton("Quit"));
@@ -119,9 +138,12 @@ TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
     for (auto& k : app->mKeyframes)
         k.globalFade = 1.0f; // the default keyframes start faded out
     runner->runFrames(2);
-    const std::string path =
-        kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
-    std::filesystem::remove(path);
+    const std::string stem = kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames());
+    // An earlier run's picture of the same frame number stays: the next free name is taken.
+    const std::string earlier = stem + ".png", path = stem + "-2.png", later = stem + "-3.png";
+    for (const std::string& name : {earlier, path, later})
+        std::filesystem::remove(name);
+    std::ofstream(earlier) << "an earlier run's picture";
     kit::log::ScopedCapture log;
     app->onScreenShot();
     ASSERT_TRUE(std::filesystem::exists(path));
@@ -152,9 +174,13 @@ TEST_F(Buttons, ScreenshotsAreNamedByTheFrameCountBesideTheExecutable) {
         picture += rowSum(y);
     EXPECT_GT(picture / (200 * 320 * 3), 5) << "the picture is black";
     const auto firstWrite = std::filesystem::last_write_time(path);
-    app->onScreenShot(); // before the next frame: the same name, replaced
-    EXPECT_GE(std::filesystem::last_write_time(path), firstWrite);
-    std::filesystem::remove(path);
+    app->onScreenShot(); // before the next frame: the same number, the next name
+    EXPECT_EQ(app->mStatusText, "Screenshot saved: " + later);
+    EXPECT_TRUE(std::filesystem::exists(later));
+    EXPECT_EQ(std::filesystem::last_write_time(path), firstWrite);
+    EXPECT_EQ(kit::loadFile(earlier)->text(), "an earlier run's picture");
+    for (const std::string& name : {earlier, path, later})
+        std::filesystem::remove(name);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() /
                                          ("frame" + std::to_string(app->getElapsedFrames()) + ".png")));
 }
@@ -165,14 +191,20 @@ TEST_F(Buttons, AScreenshotThatCannotBeWrittenIsReportedAndTheEditorGoesOn) {
     const std::string path =
         kit::app::getAppPath() + "/frame" + std::to_string(app->getElapsedFrames()) + ".png";
     std::filesystem::remove_all(path);
-    std::filesystem::create_directory(path); // a folder where the picture would go
     kit::log::ScopedCapture capture;
-    EXPECT_NO_THROW(app->onScreenShot());
-    EXPECT_TRUE(capture.contains(path));
-    EXPECT_EQ(app->mStatusText.rfind("Screenshot not saved: ", 0), 0u) << app->mStatusText;
-    EXPECT_NE(app->mStatusText.find(path), std::string::npos) << app->mStatusText;
+    {
+        // The executable's folder refuses the picture, even to root.
+        const bltest::ReadOnlyFolder readOnly(kit::app::getAppPath());
+        if (!readOnly.whyNot().empty())
+            GTEST_SKIP() << readOnly.whyNot();
+        EXPECT_NO_THROW(app->onScreenShot());
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // "Read-only file system", or "Permission denied" where the folder's permissions refuse it.
+    const std::string says = "screenshot not saved: cannot create \"" + path + "\": ";
+    EXPECT_TRUE(capture.contains(says));
+    EXPECT_EQ(app->mStatusText.rfind("S" + says.substr(1), 0), 0u) << app->mStatusText;
     EXPECT_TRUE(app->mStatusAlert);
-    std::filesystem::remove_all(path);
     EXPECT_EQ(runner->runFrames(1), 1);
 }
 

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 #include "kit/log/Log.h"
@@ -8,6 +9,7 @@
 #include "src/timeline/TimelineFile.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ReadOnlyFolder.h"
 
 namespace {
 
@@ -48,8 +50,7 @@ void PrintTo(const Drop& drop, std::ostream* os) {
     *os << drop.name;
 }
 
-// The buttons and switches that Escape, Return and Delete stand for, pressed as a click would:
-// the key path itself is the bars' concern.
+// The buttons and switches, pressed as a click would, and the show's keys for them.
 void pressQuit(kit::app::TestRunner& runner) {
     auto& app = static_cast<bl::BrightloomEngineApp&>(runner.app());
     EXPECT_TRUE(app.mParams->pressButton("Quit"));
@@ -59,6 +60,15 @@ void closeWindow(kit::app::TestRunner& runner) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     runner.app().dispatchEvent(quit);
+}
+void pressEscape(kit::app::TestRunner& runner) {
+    runner.keyDown(SDLK_ESCAPE);
+    EXPECT_EQ(runner.runFrames(1), 0);
+}
+void pressReturn(kit::app::TestRunner& runner) {
+    runner.keyDown(SDLK_RETURN);
+    runner.runFrames(1);
+    EXPECT_EQ(bl::trackIndex, 1);
 }
 void nextScene(kit::app::TestRunner& runner) {
     static_cast<bl::BrightloomEngineApp&>(runner.app()).mNextScene = true;
@@ -82,8 +92,10 @@ void nextSceneOntoAnUnreadableTimeline(kit::app::TestRunner& runner) {
 
 const Drop kDrops[] = {
     {"Quit", true, pressQuit},
+    {"EscapeKey", true, pressEscape},
     {"WindowClosed", true, closeWindow},
     {"NextScene", false, pressNextScene},
+    {"ReturnKey", false, pressReturn},
     {"MusicEnds", false, playToTheEnd},
     {"NextSceneOntoAnUnreadableTimeline", false, nextSceneOntoAnUnreadableTimeline},
 };
@@ -172,9 +184,46 @@ TEST_F(RecoveryFailure, IsReportedInTheLogAndTheWindow) {
     EXPECT_EQ(readWhole("start.xml"), authored);
     EXPECT_TRUE(recoveryCopies().empty());
     const std::string lost = "unsaved edits of start.xml lost: cannot write the recovery copy "
-                             "start.recovered.xml: write failed: File too large";
-    EXPECT_TRUE(log.contains(lost));
-    EXPECT_EQ(app->mStatusText, "U" + lost.substr(1));
+                             "start.recovered.xml: write failed: File too large; nor " +
+                             folder.userRecoveryFolder().string() + "/start-";
+    std::string said;
+    for (const auto& e : log.entries())
+        if (e.text.rfind("unsaved edits", 0) == 0)
+            said = e.text;
+    EXPECT_EQ(said.rfind(lost, 0), 0u) << said;
+    EXPECT_TRUE(std::regex_search(said, std::regex(R"(/start-\d{8}-\d{6}\.recovered\.xml: write failed: File too large$)")))
+        << said;
+    EXPECT_EQ(app->mStatusText, "U" + said.substr(1));
+    EXPECT_TRUE(app->mStatusAlert);
+}
+
+// A show folder that refuses the copy (read-only, even to root): the copy goes to the user's own
+// folder, named by track and time, and the log and the window say where.
+TEST_F(RecoveryFailure, BesideTheTimelineKeepsTheEditInTheUsersFolder) {
+    startPaused();
+    const int count = bl::scene.keyframeCount;
+    ASSERT_TRUE(app->mParams->pressButton("Remove Keyframe"));
+    kit::log::ScopedCapture log;
+    {
+        const bltest::ReadOnlyFolder readOnly(folder.path().string());
+        if (!readOnly.whyNot().empty())
+            GTEST_SKIP() << readOnly.whyNot();
+        nextScene(*runner);
+    }
+    EXPECT_EQ(bl::trackIndex, 1);
+    EXPECT_TRUE(recoveryCopies().empty());
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(folder.userRecoveryFolder()))
+        kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_TRUE(std::regex_match(kept[0].filename().string(), std::regex(R"(start-\d{8}-\d{6}\.recovered\.xml)")))
+        << kept[0];
+    EXPECT_EQ(keyframesIn(kept[0].string()), count - 1);
+    const std::string said = "unsaved edits of start.xml kept in " + kept[0].string() +
+                             " (cannot write start.recovered.xml: cannot create a temporary file beside it: "
+                             "Read-only file system)";
+    EXPECT_TRUE(log.contains(said)) << ::testing::PrintToString(log.entries().back().text);
+    EXPECT_EQ(app->mStatusText, "U" + said.substr(1));
     EXPECT_TRUE(app->mStatusAlert);
 }
 

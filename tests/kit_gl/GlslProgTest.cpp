@@ -207,6 +207,21 @@ TEST_F(GlslProgTest, UnknownUniformsChangeNothingAndAreLoggedInOneLinePerProgram
     EXPECT_EQ(current, 0);
 }
 
+// Two programs built from the same texts lack the same names: the one line is said once.
+TEST_F(GlslProgTest, TwoProgramsOfTheSameTextsSayTheirUnknownNamesOnce) {
+    auto first = labelledProgram("same", kValueFragment);
+    auto second = labelledProgram("same", kValueFragment);
+    auto third = labelledProgram("other", kValueFragment);
+    kit::log::ScopedCapture capture;
+    for (auto* prog : {&first, &second, &third})
+        (*prog)->uniform("uMissing", 1.0f);
+    second->uniform("uAlso", 1.0f);
+    kit::gl::GlslProg::reportUnknownUniforms();
+    EXPECT_EQ(warnings(capture), (std::vector<std::string>{"Unknown uniform: \"uMissing\" in program same",
+                                                           "Unknown uniform: \"uMissing\", \"uAlso\" in program same",
+                                                           "Unknown uniform: \"uMissing\" in program other"}));
+}
+
 // Many names the program lacks, and the blocks and uniforms it has, stay apart however many
 // there are: each lacking name is logged once, the declared ones keep working.
 TEST_F(GlslProgTest, ManyUnknownNamesEachLoggedOnceAndLeaveTheDeclaredOnesWorking) {

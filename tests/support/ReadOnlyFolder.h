@@ -34,6 +34,7 @@ class ReadOnlyFolder {
             mMounted = true;
             if (::mount(nullptr, mPath.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) != 0)
                 mWhyNot = std::string("a read-only remount failed: ") + std::strerror(errno);
+            reenterWorkingFolder();
         } else if (::chmod(mPath.c_str(), 0555) == 0) {
             mChmodded = true;
         }
@@ -42,8 +43,10 @@ class ReadOnlyFolder {
                       "(root)";
     }
     ~ReadOnlyFolder() {
-        if (mMounted)
+        if (mMounted) {
             ::umount2(mPath.c_str(), MNT_DETACH);
+            reenterWorkingFolder();
+        }
         if (mChmodded)
             ::chmod(mPath.c_str(), 0755);
     }
@@ -54,6 +57,13 @@ class ReadOnlyFolder {
     const std::string& whyNot() const { return mWhyNot; }
 
   private:
+    // A working folder inside the mount point still reaches the files under the mount (or the
+    // mount, once it is gone) until it is entered again by its path.
+    static void reenterWorkingFolder() {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd))
+            [[maybe_unused]] const int entered = ::chdir(cwd);
+    }
     std::string mPath;
     bool mMounted = false;
     bool mChmodded = false;
