@@ -14,9 +14,9 @@ namespace {
 
 using bltest::ShowFolder;
 
-// A character file that is missing, or is not a regular file, lets the rest of set-up run and
-// ends the show before the first frame with one error naming the file and the reason, and a
-// non-zero exit code from the launcher.
+// A character file that is missing, or is not a regular file, stops the start-up at once and ends
+// the show before the first frame with one error naming the file and the reason, and a non-zero
+// exit code from the launcher.
 TEST(Characters, ACharacterFileThatCannotBeLoadedEndsTheShowBeforeTheFirstFrameAsAFailure) {
     const struct {
         bool directory;      // elve.fbx is a folder; else it is missing
@@ -31,7 +31,7 @@ TEST(Characters, ACharacterFileThatCannotBeLoadedEndsTheShowBeforeTheFirstFrameA
         auto runner = bltest::startApp();
         auto& app = runner->as<bl::BrightloomEngineApp>();
         EXPECT_TRUE(app.isQuitRequested());
-        EXPECT_NE(app.getExitCode(), 0);
+        EXPECT_EQ(app.getExitCode(), 1);
         std::vector<std::string> errors;
         for (const auto& entry : log.entries())
             if (entry.meta.level == kit::log::Level::Error)
@@ -40,18 +40,20 @@ TEST(Characters, ACharacterFileThatCannotBeLoadedEndsTheShowBeforeTheFirstFrameA
         const std::string& reason = app.mModelScenes[2]->mFailure;
         EXPECT_NE(reason.find("elve.fbx"), std::string::npos) << reason;
         EXPECT_NE(reason.find(c.because), std::string::npos) << reason;
-        EXPECT_EQ(errors[0], "character file \"elve.fbx\" could not be loaded: " + reason);
-        for (size_t i : {0u, 1u, 3u}) {
+        EXPECT_EQ(errors[0], "cannot start: character file \"elve.fbx\" could not be loaded: " + reason);
+        EXPECT_EQ(log.entries().back().text, errors[0]);
+        // The start-up stopped there: the characters before it loaded, nothing after it.
+        for (size_t i : {0u, 1u}) {
             ASSERT_TRUE(app.mModelScenes[i]) << i;
             EXPECT_EQ(app.mModelScenes[i]->mStackNames.GetCount(), 1) << i;
-            EXPECT_NE(app.mModelScenes[i]->mAnimLayer, nullptr) << i;
         }
         ASSERT_TRUE(app.mModelScenes[2]);
         EXPECT_EQ(app.mModelScenes[2]->mAnimLayer, nullptr);
-        EXPECT_TRUE(app.mSoundPlaying);
-        EXPECT_NE(app.mStream, nullptr);
+        EXPECT_FALSE(app.mModelScenes[3]);
+        EXPECT_FALSE(app.mSoundPlaying);
+        EXPECT_EQ(app.mStream, nullptr);
         EXPECT_NO_THROW(runner->setup());
-        EXPECT_TRUE(app.mAudioPlayer);
+        EXPECT_FALSE(app.mAudioPlayer);
         EXPECT_EQ(runner->runFrames(3), 0);
         runner.reset();
 
