@@ -109,6 +109,25 @@ TEST(Startup, AMissingMusicFileStopsTheStartUpBeforeSetup) {
     EXPECT_EQ(runner->runFrames(1), 0);
 }
 
+// The waveform's decode of the first track fails where the stream's open did not (here the file
+// goes between the two): the start-up stops with one line, and no frame is drawn.
+TEST(Startup, MusicThatCannotBeDecodedForTheWaveformStopsTheStartUp) {
+    ShowFolder folder;
+    auto runner = startApp();
+    auto& app = runner->as<bl::BrightloomEngineApp>();
+    ASSERT_FALSE(app.isQuitRequested());
+    std::filesystem::remove("start.ogg");
+    kit::log::ScopedCapture capture;
+    runner->setup();
+    EXPECT_TRUE(app.isQuitRequested());
+    EXPECT_EQ(app.getExitCode(), 1);
+    EXPECT_FALSE(app.mAudioPlayer);
+    ASSERT_EQ(capture.entries().size(), 1u);
+    EXPECT_EQ(capture.entries()[0].meta.level, kit::log::Level::Error);
+    EXPECT_EQ(capture.entries()[0].text, "cannot start: cannot read audio file \"start.ogg\": No such file or directory");
+    EXPECT_EQ(runner->runFrames(1), 0);
+}
+
 // A show starts from the first track and an empty timeline header, whatever an earlier show left.
 TEST(Startup, BeginsOnTheFirstTrackWhateverAnEarlierShowLeft) {
     ShowFolder folder;
