@@ -13,6 +13,7 @@ constexpr float kDesignWidth = 1920.0f, kDesignHeight = 1080.0f;
 constexpr float kSceneBarX = 320.0f, kSceneBarWidth = 1280.0f;
 constexpr int kSceneBarHeight = 40;
 constexpr int kStatusStripHeight = 32;
+constexpr int kStatusValuesWidth = 1100;
 // The "Scene" bar draws its title and its row on one line along its top edge; the seek band may
 // lie over the rest of it, as it does at 1920 x 1080 (the bar at y 890, the band from y 918).
 constexpr int kSceneBarAboveSeek = 28;
@@ -43,6 +44,7 @@ EditorLayout layoutEditor(glm::ivec2 window) {
     l.sceneBar.size = glm::ivec2(int(std::floor(x(kSceneBarWidth))), kSceneBarHeight);
     l.statusStrip.pos = l.sceneBar.pos - glm::ivec2(0, kStatusStripHeight);
     l.statusStrip.size = glm::ivec2(l.sceneBar.size.x, kStatusStripHeight);
+    l.statusValuesWidth = std::max(1, l.statusStrip.size.x - (int(kSceneBarWidth) - kStatusValuesWidth));
 
     // In a window higher than 1680 lines the regions would reach above the "Scene" bar.
     const float regionTop = std::max(y(kSeekRegionTop), float(sceneTop));

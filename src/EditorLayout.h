@@ -31,12 +31,13 @@ inline bool insideExclusive(const Box& b, glm::vec2 p) {
 
 struct EditorLayout {
     BarPlace sceneBar;
-    BarPlace statusStrip; // just above the "Scene" bar, as wide
-    Box seekBar;          // the band and the keyframe segments under it
-    Box seekGrab,
-        seekDrag; // a press or release in seekGrab starts or ends a seek; a drag in seekDrag moves the music
-    float seekStartX = 0.0f,
-          seekWidth = 1.0f; // a drag at x moves the music to (x - seekStartX) / seekWidth of it
+    BarPlace statusStrip;      // just above the "Scene" bar, as wide
+    int statusValuesWidth = 0; // its value column, leaving its label column as wide at every size
+    Box seekBar;               // the band and the keyframe segments under it
+    // A press or release in seekGrab starts or ends a seek; a drag in seekDrag moves the music to
+    // (x - seekStartX) / seekWidth of its length.
+    Box seekGrab, seekDrag;
+    float seekStartX = 0.0f, seekWidth = 1.0f;
 
     // What a bar the author moves or resizes leaves clear: the strip, the "Scene" bar and the seek bar.
     std::vector<Box> keptClear() const;

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "kit/audio/Audio.h"
 #include "kit/geom/Rectf.h"
 #include "kit/gl/Context.h"
@@ -25,6 +27,8 @@ void BrightloomEngineApp::placeEditorBars() {
     if (mParamsStatus) {
         mParamsStatus->setPosition(layout.statusStrip.pos);
         mParamsStatus->setSize(layout.statusStrip.size);
+        if (mParamsStatus->getValuesWidth() != layout.statusValuesWidth)
+            mParamsStatus->define("valueswidth=" + std::to_string(layout.statusValuesWidth));
     }
     mParams->setClearAreas(layout.keptClear());
 }

@@ -1,4 +1,5 @@
 #include <cctype>
+#include <string>
 
 #include "src/BrightloomEngine.h"
 #include "src/EditorLayout.h"
@@ -14,11 +15,13 @@ const char* const kPlainColour = "color='255 255 255'";
 } // namespace
 
 void BrightloomEngineApp::buildStatusBar() {
-    const BarPlace place = layoutEditor(getWindowSize()).statusStrip;
+    const EditorLayout layout = layoutEditor(getWindowSize());
     // Read every frame: a result shows in the frame after it.
     mParamsStatus = kit::params::InterfaceGl::create(
-        "Editor", "valueswidth=1100 resizable=0 refresh=0 movable=0", place.size, kStatusColour);
-    mParamsStatus->setPosition(place.pos);
+        "Editor",
+        "valueswidth=" + std::to_string(layout.statusValuesWidth) + " resizable=0 refresh=0 movable=0",
+        layout.statusStrip.size, kStatusColour);
+    mParamsStatus->setPosition(layout.statusStrip.pos);
     mParamsStatus->addParam("Status", &mStatusText, "", true);
 }
 

@@ -22,6 +22,7 @@ TEST(EditorLayout, At1920x1080ItIsTheShowsOwnPlaces) {
     EXPECT_EQ(l.sceneBar.size, glm::ivec2(1280, 40));
     EXPECT_EQ(l.statusStrip.pos, glm::ivec2(320, 858));
     EXPECT_EQ(l.statusStrip.size, glm::ivec2(1280, 32));
+    EXPECT_EQ(l.statusValuesWidth, 1100);
     EXPECT_EQ(l.seekBar, Box(384, 918, 1920, 1080));
     EXPECT_EQ(l.seekGrab, Box(320, 900, 1600, 1200));
     EXPECT_EQ(l.seekDrag, Box(380, 900, 1920, 1200));
@@ -52,6 +53,7 @@ TEST(EditorLayout, AtEverySizeTheStripSceneBarAndSeekBarKeepTheirPlacesAndCoverN
         EXPECT_EQ(l.statusStrip.pos.y + l.statusStrip.size.y, l.sceneBar.pos.y)
             << "the strip ends on the Scene bar";
         EXPECT_GE(l.statusStrip.pos.y, 0);
+        EXPECT_EQ(l.statusStrip.size.x - l.statusValuesWidth, 180) << "the label column changed";
         // Nothing covers another: the Scene bar's line stays above the seek bar.
         const Box sceneLine(l.sceneBar.pos.x, l.sceneBar.pos.y, l.sceneBar.pos.x + l.sceneBar.size.x,
                             l.sceneBar.pos.y + kLineHeight);
