@@ -98,7 +98,7 @@ class BrightloomEngineApp : public kit::app::AppBase {
     void keepUnsavedEdits();
 
     // --- status line (StatusLine.cpp): the result of the last save, screenshot or recovery
-    // Built just above the "Scene" bar, once that is placed.
+    // Built where the editor's layout puts it, just above the "Scene" bar.
     void buildStatusBar();
     void showStatus(const std::string& text, bool alert = false);
 
@@ -264,6 +264,8 @@ class BrightloomEngineApp : public kit::app::AppBase {
     // Reads the music clock into the show time, the progress and a request for the next track.
     void readShowClock();
     void drawOverlay();
+    // Places the bars for the window's present size (EditorLayout.h).
+    void placeEditorBars();
 };
 
 // The renderer settings the entry point hands the launcher.

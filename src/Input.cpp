@@ -1,38 +1,34 @@
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
+#include "src/EditorLayout.h"
 
 namespace bl {
 
 namespace {
-// The seek strip along the bottom of the window, in window pixels; all bounds exclusive.
-bool inGrabRegion(float x, float y) {
-    return x > 320.0f && x < 1600.0f && y > 900.0f && y < 1200.0f;
+glm::vec2 positionOf(const kit::app::MouseEvent& event) {
+    return glm::vec2(float(event.getX()), float(event.getY()));
 }
-bool inDragRegion(float x, float y) {
-    return x > 380.0f && x < 1920.0f && y > 900.0f && y < 1200.0f;
-}
-constexpr float kSeekStartX = 380.0f;
-constexpr float kSeekWidth = 1540.0f;
 } // namespace
 
 void BrightloomEngineApp::mouseDown(kit::app::MouseEvent event) {
-    if (inGrabRegion(float(event.getX()), float(event.getY()))) {
+    if (insideExclusive(layoutEditor(getWindowSize()).seekGrab, positionOf(event))) {
         mSeekDragging = true;
         FSOUND_SetPaused(0, false);
     }
 }
 
 void BrightloomEngineApp::mouseUp(kit::app::MouseEvent event) {
-    if (inGrabRegion(float(event.getX()), float(event.getY())))
+    if (insideExclusive(layoutEditor(getWindowSize()).seekGrab, positionOf(event)))
         mSeekDragging = false;
 }
 
 void BrightloomEngineApp::mouseDrag(kit::app::MouseEvent event) {
-    const float x = float(event.getX());
-    if (!mSeekDragging || !inDragRegion(x, float(event.getY())))
+    const EditorLayout layout = layoutEditor(getWindowSize());
+    const glm::vec2 at = positionOf(event);
+    if (!mSeekDragging || !insideExclusive(layout.seekDrag, at))
         return;
     const float length = float(FSOUND_Stream_GetLengthMs(mStream));
-    const int target = int((x - kSeekStartX) / kSeekWidth * length);
+    const int target = int((at.x - layout.seekStartX) / layout.seekWidth * length);
     FSOUND_Stream_SetTime(mStream, target);
     syncKeyframeToMusic();
 }

@@ -1,18 +1,34 @@
+#include <string>
+
 #include "kit/audio/Audio.h"
 #include "kit/geom/Rectf.h"
 #include "kit/gl/Context.h"
 #include "kit/gl/Draw.h"
 #include "src/BrightloomEngine.h"
+#include "src/EditorLayout.h"
 
 namespace bl {
 
 namespace {
-// Overlay units: x from -0.3 (a fifth of the width in) to 0.5 (the right edge); a fraction f of
-// the track sits at f * 0.8 - 0.3.
+// Overlay units: x from kSeekLeft (a fifth of the width in) to 0.5 (the right edge); a fraction f
+// of the track sits at f * 0.8 - 0.3.
 float trackX(float fraction) {
-    return fraction * 0.8f - 0.3f;
+    return fraction * 0.8f + kSeekLeft;
 }
 } // namespace
+
+void BrightloomEngineApp::placeEditorBars() {
+    const EditorLayout layout = layoutEditor(getWindowSize());
+    mParamsScene->setPosition(layout.sceneBar.pos);
+    mParamsScene->setSize(layout.sceneBar.size);
+    if (mParamsStatus) {
+        mParamsStatus->setPosition(layout.statusStrip.pos);
+        mParamsStatus->setSize(layout.statusStrip.size);
+        if (mParamsStatus->getValuesWidth() != layout.statusValuesWidth)
+            mParamsStatus->define("valueswidth=" + std::to_string(layout.statusValuesWidth));
+    }
+    mParams->setClearAreas(layout.keptClear());
+}
 
 void BrightloomEngineApp::drawOverlay() {
     if (mShowGui != mLastShowGui) {
@@ -25,13 +41,14 @@ void BrightloomEngineApp::drawOverlay() {
     if (!mShowGui)
         return;
 
+    placeEditorBars();
     mParams->draw();
 
     // Back to front: the band, the keyframe segments, the waveform and play-head over them, and
     // the keyframe markers on top, so that every part stays visible.
     const glm::vec4 bandColour(0.1f, 0.1f, 0.3f, 0.7f);
     kit::gl::color(bandColour);
-    kit::gl::drawSolidRect(kit::Rectf(-0.3f, 0.35f, 0.5f, 0.4f), glm::vec2(0.0f, 1.0f),
+    kit::gl::drawSolidRect(kit::Rectf(kSeekLeft, kSeekBandTop, 0.5f, kSeekBandBottom), glm::vec2(0.0f, 1.0f),
                            glm::vec2(1.0f, 0.0f));
 
     const bool haveKeyframes = !mKeyframes.empty() && mStreamLengthMs > 0.0f;

@@ -1,24 +1,27 @@
 #include <cctype>
+#include <string>
 
 #include "src/BrightloomEngine.h"
+#include "src/EditorLayout.h"
 
 namespace bl {
 
 namespace {
-// A strip just above the "Scene" bar, as wide, in the bar's colours; tinted red for a failure
-// so that it is not taken for a success. Bars are at least 32 pixels high.
-constexpr int kStatusBarHeight = 32;
+// A light strip just above the "Scene" bar (placed by the editor's layout); tinted red for a
+// failure so that it is not taken for a success.
 const glm::vec4 kStatusColour(1.0f, 1.0f, 1.0f, 1.0f);
 const char* const kAlertColour = "color='255 190 190'";
 const char* const kPlainColour = "color='255 255 255'";
 } // namespace
 
 void BrightloomEngineApp::buildStatusBar() {
-    const glm::ivec2 size(mParamsScene->getSize().x, kit::app::toPixels(glm::ivec2(0, kStatusBarHeight)).y);
+    const EditorLayout layout = layoutEditor(getWindowSize());
     // Read every frame: a result shows in the frame after it.
     mParamsStatus = kit::params::InterfaceGl::create(
-        "Editor", "valueswidth=1100 resizable=0 refresh=0 movable=0", size, kStatusColour);
-    mParamsStatus->setPosition(mParamsScene->getPosition() - glm::ivec2(0, size.y));
+        "Editor",
+        "valueswidth=" + std::to_string(layout.statusValuesWidth) + " resizable=0 refresh=0 movable=0",
+        layout.statusStrip.size, kStatusColour);
+    mParamsStatus->setPosition(layout.statusStrip.pos);
     mParamsStatus->addParam("Status", &mStatusText, "", true);
 }
 

@@ -224,7 +224,8 @@ int pushBarColors(const InterfaceGl& bar) {
 }
 
 // Where the bar goes and how big: its own values whenever they were set or cannot change, else
-// where the user moved or resized it; in every case wholly inside the window.
+// where the user moved or resized it; in every case wholly inside the window and clear of the
+// bar's clear areas.
 void placeBar(InterfaceGl& bar, const std::string& id, float minHeight) {
     const ImGuiWindow* window = ImGui::FindWindowByName(id.c_str());
     const bool ownPos = !window || bar.positionPending() || !bar.isMovable();
@@ -238,7 +239,8 @@ void placeBar(InterfaceGl& bar, const std::string& id, float minHeight) {
     else if (window->SizeFull.x != sizes.given.x || window->SizeFull.y != sizes.given.y)
         sizes.wanted = glm::vec2(window->SizeFull.x, window->SizeFull.y);
     const ImVec2 display = ImGui::GetIO().DisplaySize;
-    const Placement p = fitInside(pos, sizes.wanted, glm::vec2(display.x, display.y), minHeight);
+    const Placement p =
+        fitInside(pos, sizes.wanted, glm::vec2(display.x, display.y), minHeight, bar.getClearAreas());
     sizes.given = p.size;
     ImGui::SetNextWindowPos(ImVec2(p.pos.x, p.pos.y), ImGuiCond_Always);
     ImGui::SetNextWindowSize(ImVec2(p.size.x, p.size.y), ImGuiCond_Always);
@@ -511,6 +513,13 @@ std::optional<glm::vec4> drawnRect(const InterfaceGl* bar, uint64_t order) {
     if (it == rows.rend())
         return std::nullopt;
     return glm::vec4(it->rect.min.x, it->rect.min.y, it->rect.max.x, it->rect.max.y);
+}
+
+std::optional<glm::vec4> drawnBarRect(const InterfaceGl* bar) {
+    const auto it = gui().rects.find(bar);
+    if (it == gui().rects.end())
+        return std::nullopt;
+    return glm::vec4(it->second.min.x, it->second.min.y, it->second.max.x, it->second.max.y);
 }
 
 void guiBarRemoved(InterfaceGl* bar) {

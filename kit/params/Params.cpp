@@ -191,6 +191,11 @@ void InterfaceGl::setPosition(const glm::ivec2& pos) {
     mPositionPending = true;
 }
 
+void InterfaceGl::setSize(const glm::ivec2& size) {
+    mSize = size;
+    mSizePending = true;
+}
+
 void InterfaceGl::addParam(const std::string& name, bool* address, const std::string& optionText,
                            bool readOnly) {
     add(name, ParamType::Bool, address, optionText, readOnly);
@@ -414,10 +419,9 @@ void InterfaceGl::setBarParam(const std::string& param, const std::string& value
             return;
         }
         const glm::ivec2 p(clampToInt((*v)[0]), clampToInt((*v)[1]));
-        if (size) {
-            mSize = p;
-            mSizePending = true;
-        } else
+        if (size)
+            setSize(p);
+        else
             setPosition(p);
     } else if (is("color")) {
         auto v = parseNumbers(value, 3);
@@ -669,6 +673,10 @@ bool InterfaceGl::pressButton(const std::string& name) {
 
 void InterfaceGl::draw() {
     detail::drawBars();
+}
+
+std::optional<glm::vec4> InterfaceGl::getDrawnBarRect() const {
+    return detail::drawnBarRect(this);
 }
 
 std::optional<glm::vec4> InterfaceGl::getDrawnRect(const std::string& name) const {

@@ -104,6 +104,12 @@ class InterfaceGl {
     InterfaceGl& operator=(const InterfaceGl&) = delete;
 
     void setPosition(const glm::ivec2& pos);
+    void setSize(const glm::ivec2& size);
+    // Areas of the window the bar leaves clear (x0, y0, x1, y1 in window pixels, along the
+    // window's bottom): a bar over one of them is cut where it begins, its rows scrolling instead,
+    // wherever it was placed, moved or resized.
+    void setClearAreas(std::vector<glm::vec4> areas) { mClearAreas = std::move(areas); }
+    const std::vector<glm::vec4>& getClearAreas() const { return mClearAreas; }
 
     void addParam(const std::string& name, bool* address, const std::string& optionText,
                   bool readOnly = false);
@@ -167,6 +173,8 @@ class InterfaceGl {
     // Where the control's value (a button: the button) was drawn in the last frame, in window
     // pixels from the top left: x0, y0, x1, y1. Nothing when it was not drawn or not visible.
     std::optional<glm::vec4> getDrawnRect(const std::string& name) const;
+    // Where the whole bar was drawn in the last frame, likewise.
+    std::optional<glm::vec4> getDrawnBarRect() const;
     // Reads the bound variables again when `refresh` seconds have passed since the last read.
     void refreshValues();
 
@@ -210,6 +218,7 @@ class InterfaceGl {
     bool mResizable = true;
     bool mMovable = true;
     std::optional<bool> mDarkText;
+    std::vector<glm::vec4> mClearAreas;
     bool mPositionPending = true;
     bool mSizePending = true;
     int mUnnamed = 0;

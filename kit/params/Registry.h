@@ -22,6 +22,7 @@ void drawBars();
 bool guiHandleEvent(const SDL_Event& event); // true when the bars used it
 void guiBarRemoved(InterfaceGl* bar);
 std::optional<glm::vec4> drawnRect(const InterfaceGl* bar, uint64_t order);
+std::optional<glm::vec4> drawnBarRect(const InterfaceGl* bar);
 
 // The window system's own input times (InputTime.cpp): asks SDL for the events that carry them,
 // and reads the time of a mouse button press (left, middle or right) from one.

@@ -9,7 +9,7 @@ using bltest::ShowFolder;
 class SeekBar : public bltest::RunningShow {
   protected:
     void SetUp() override {
-        startPaused();
+        startPaused(1920, 1080); // the seek regions' own numbers are for this size
         FSOUND_Stream_SetTime(app->mStream, 1234);
         length = FSOUND_Stream_GetLengthMs(app->mStream);
         ASSERT_GT(length, 0);

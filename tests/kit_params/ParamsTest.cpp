@@ -480,4 +480,29 @@ TEST(BarPlacement, ABarFitsInsideTheWindowKeepingItsWidthAndPlace) {
     }
 }
 
+// Areas along the window's bottom that a bar leaves clear, wherever it was put.
+TEST(BarPlacement, ABarOverAClearAreaEndsWhereItBegins) {
+    struct Case {
+        const char* what;
+        glm::vec2 pos, size;
+        glm::vec2 shownPos, shownSize;
+    };
+    const float minHeight = 40.0f;
+    const glm::vec2 window(1920, 1080);
+    const std::vector<glm::vec4> clear = {{320, 858, 1600, 890}, {384, 917.5f, 1920, 1080}};
+    const Case cases[] = {
+        {"beside them: cut at the window's bottom", {0, 0}, {320, 1200}, {0, 0}, {320, 1080}},
+        {"over one: cut where it begins", {600, 200}, {320, 1200}, {600, 200}, {320, 658}},
+        {"over the other only: cut at its whole pixel", {1600, 100}, {320, 1200}, {1600, 100}, {320, 817}},
+        {"over both: cut at the higher", {300, 0}, {120, 2000}, {300, 0}, {120, 858}},
+        {"put into one: moves up, title and a row", {600, 1000}, {320, 1200}, {600, 818}, {320, 40}},
+        {"above them", {600, 100}, {320, 300}, {600, 100}, {320, 300}},
+    };
+    for (const Case& c : cases) {
+        const auto p = kit::params::detail::fitInside(c.pos, c.size, window, minHeight, clear);
+        EXPECT_EQ(p.pos, c.shownPos) << c.what;
+        EXPECT_EQ(p.size, c.shownSize) << c.what;
+    }
+}
+
 } // namespace
