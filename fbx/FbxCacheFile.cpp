@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include <expat.h>
 #include <sys/stat.h>
@@ -19,6 +20,16 @@
 namespace fbx {
 
 namespace {
+
+// A Maya cache counts time in ticks, 6000 a second; a description that names no time per frame is
+// at 24 frames a second.
+constexpr double kMayaTicksPerSecond = 6000;
+constexpr int64_t kMayaTicksPerFrameAt24Fps = 250;
+// A Maya time per frame beyond the 32-bit TIME chunks of its files is not one a writer gives.
+constexpr int64_t kLargestMayaTicksPerFrame = (int64_t(1) << 31) - 1;
+// A point cache's start frame and frames per sample within the frames a scene can ask for
+// (a 32-bit frame count).
+constexpr double kFramesOfAScene = 4294967296.0;
 
 uint32_t be32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -42,10 +53,24 @@ bool endsWith(const std::string& s, const char* suffix) {
 // and the ticks a frame of the cache spans.
 struct MayaDescription {
     bool filePerSample = false;
-    int64_t ticksPerFrame = 250;
+    int64_t ticksPerFrame = kMayaTicksPerFrameAt24Fps;
+    // The first time per frame that is not a whole number of ticks in 1 to kLargestMayaTicksPerFrame.
+    bool timePerFrameRefused = false;
+    std::string badTimePerFrame;
 };
 
-// False, with the parser's complaint in `why`, when the text is not well-formed XML.
+// Digits only, the whole text, in 1 to kLargestMayaTicksPerFrame.
+bool parseTicksPerFrame(const char* text, int64_t& ticks) {
+    ticks = 0;
+    for (const char* p = text; *p; ++p)
+        if (!std::isdigit(static_cast<unsigned char>(*p)) ||
+            (ticks = 10 * ticks + (*p - '0')) > kLargestMayaTicksPerFrame)
+            return false;
+    return ticks > 0;
+}
+
+// False, with the cause in `why`, when the text is not well-formed XML or names a time per frame
+// that cannot be one.
 bool readMayaDescription(const std::string& text, MayaDescription& d, std::string& why) {
     XML_Parser parser = XML_ParserCreate(nullptr);
     XML_SetUserData(parser, &d);
@@ -54,19 +79,44 @@ bool readMayaDescription(const std::string& text, MayaDescription& d, std::strin
         for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
             if (std::strcmp(name, "cacheType") == 0 && std::strcmp(a[0], "Type") == 0)
                 d.filePerSample = std::strcmp(a[1], "OneFilePerFrame") == 0;
-            else if (std::strcmp(name, "cacheTimePerFrame") == 0 && std::strcmp(a[0], "TimePerFrame") == 0) {
-                const long long ticks = std::strtoll(a[1], nullptr, 10);
-                if (ticks > 0 && ticks < (1ll << 31))
-                    d.ticksPerFrame = ticks;
+            else if (std::strcmp(name, "cacheTimePerFrame") == 0 && std::strcmp(a[0], "TimePerFrame") == 0 &&
+                     !parseTicksPerFrame(a[1], d.ticksPerFrame) && !d.timePerFrameRefused) {
+                d.timePerFrameRefused = true;
+                d.badTimePerFrame = a[1];
             }
         }
     });
-    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_ERROR;
+    bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_ERROR;
     if (!ok)
         why = std::string("it is not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(parser)) +
               " on line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ")";
+    else if (d.timePerFrameRefused) {
+        why = "its TimePerFrame \"" + d.badTimePerFrame + "\" is not a whole number of ticks from 1 to " +
+              std::to_string(kLargestMayaTicksPerFrame);
+        ok = false;
+    }
     XML_ParserFree(parser);
     return ok;
+}
+
+// A value a mesh can take: finite and within a float's range (the positions are drawn as floats).
+bool drawable(double v) {
+    return std::fabs(v) <= double(std::numeric_limits<float>::max());
+}
+
+std::string describeValue(double v) {
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "+inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Why a mesh cannot take the value, in words.
+std::string undrawable(double v) {
+    return std::isfinite(v) ? describeValue(v) + ", beyond a float's range" : describeValue(v);
 }
 
 // a × b × unit ≤ room, in arithmetic that cannot overflow (unit > 0).
@@ -158,7 +208,8 @@ struct FbxCache::File {
     // Point cache: sample k holds frame startFrame + k * sampleRate.
     uint32_t points = 0, samples = 0;
     double startFrame = 0, sampleRate = 1;
-    // Maya cache: channel names, and per sample its time (6000 ticks a second) and data per channel.
+    // Maya cache: channel names, and per sample its time (in ticks, kMayaTicksPerSecond) and data per
+    // channel.
     struct Data {
         size_t offset;
         size_t count;
@@ -172,6 +223,17 @@ struct FbxCache::File {
     std::vector<Sample> timeline;
     // Why the file was refused, naming it.
     std::string error;
+    // The file as it was found (a Maya cache's description), and the channels (a point cache's is 0)
+    // refused for a mesh of more points than they hold.
+    std::string path;
+    std::vector<int> unfitChannels;
+    // Whether it was refused for a value no mesh can take: a cache of one file per sample is then
+    // refused whole, where a torn sample file is only left out.
+    bool nonFinite = false;
+
+    bool unfit(int channel) const {
+        return std::find(unfitChannels.begin(), unfitChannels.end(), channel) != unfitChannels.end();
+    }
 
     bool refuse(std::string why) {
         error = std::move(why);
@@ -221,12 +283,28 @@ struct FbxCache::File {
                   " samples, more than its " + std::to_string(file.size()) + " bytes hold";
             return false;
         }
+        if (n == 0 || s == 0)
+            return (why = "it holds no sample (" + std::to_string(n) + " points in " + std::to_string(s) +
+                          " samples)"),
+                   false;
+        if (!(std::fabs(start) < kFramesOfAScene))
+            return (why = "its start frame " + describeValue(start) + " is not a frame"), false;
+        if (!(rate > 0 && rate < kFramesOfAScene))
+            return (why = "its sample rate " + describeValue(rate) + " is not a number of frames above 0"),
+                   false;
+        const size_t begin = bytes.size();
         if (!append(file, sizeof head + size_t(n) * size_t(s) * 12, why))
             return false;
-        if (std::isfinite(start) && std::fabs(start) < 1e9)
-            startFrame = start;
-        if (std::isfinite(rate) && rate > 0 && rate < 1e9)
-            sampleRate = rate;
+        for (size_t i = 0; i < 3 * size_t(n) * size_t(s); ++i) {
+            float v;
+            std::memcpy(&v, bytes.data() + begin + sizeof head + 4 * i, 4);
+            if (!std::isfinite(v))
+                return (why = "sample " + std::to_string(i / 3 / size_t(n)) + " holds " + undrawable(v) +
+                              " for point " + std::to_string(i / 3 % size_t(n))),
+                       false;
+        }
+        startFrame = start;
+        sampleRate = rate;
         points = static_cast<uint32_t>(n);
         samples = static_cast<uint32_t>(s);
         format = eMaxPointCacheV2;
@@ -336,6 +414,17 @@ struct FbxCache::File {
             timeline.push_back(current);
         if (timeline.size() == before)
             return (why = "it holds no sample"), false;
+        for (size_t k = before; k < timeline.size(); ++k)
+            for (size_t c = 0; c < timeline[k].channels.size(); ++c) {
+                const Data& d = timeline[k].channels[c];
+                for (size_t i = 0; i < d.count; ++i)
+                    if (const double v = valueAt(d, i); !drawable(v)) {
+                        nonFinite = true;
+                        why = "channel " + names[c] + " at " + std::to_string(timeline[k].time) +
+                              " ticks holds " + undrawable(v) + " for point " + std::to_string(i / 3);
+                        return false;
+                    }
+            }
         format = eMayaCache;
         return true;
     }
@@ -361,8 +450,12 @@ struct FbxCache::File {
         std::sort(files.begin(), files.end());
         std::string firstRefusal;
         for (const auto& [ticks, path] : files)
-            if (!read(path, false, ticks) && firstRefusal.empty())
-                firstRefusal = error;
+            if (!read(path, false, ticks)) {
+                if (nonFinite)
+                    return false;
+                if (firstRefusal.empty())
+                    firstRefusal = error;
+            }
         if (!timeline.empty())
             return true;
         return refuse(!firstRefusal.empty() ? firstRefusal
@@ -388,19 +481,23 @@ struct FbxCache::File {
                 before = &it->channels[channel], beforeTime = double(it->time);
     }
 
-    void values(const Data& d, double* out, size_t n) const {
+    double valueAt(const Data& d, size_t i) const {
         const char* p = bytes.data() + d.offset;
-        for (size_t i = 0; i < n; ++i) {
-            if (d.isDouble) {
-                uint64_t bits = be64(p + 8 * i);
-                std::memcpy(&out[i], &bits, 8);
-            } else {
-                uint32_t bits = be32(p + 4 * i);
-                float f;
-                std::memcpy(&f, &bits, 4);
-                out[i] = f;
-            }
+        if (d.isDouble) {
+            const uint64_t bits = be64(p + 8 * i);
+            double v;
+            std::memcpy(&v, &bits, 8);
+            return v;
         }
+        const uint32_t bits = be32(p + 4 * i);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+
+    void values(const Data& d, double* out, size_t n) const {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = valueAt(d, i);
     }
 };
 
@@ -489,6 +586,7 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
         else if (endsWith(path, ".xml") ? file->openMayaDescribed(path) : file->read(path, true, 0)) {
             std::stable_sort(file->timeline.begin(), file->timeline.end(),
                              [](const File::Sample& a, const File::Sample& b) { return a.time < b.time; });
+            file->path = path;
             mFile = std::move(file);
             return true;
         } else
@@ -497,6 +595,46 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
     if (status)
         status->SetCode(FbxStatus::eFailure,
                         ("Cannot read cache file " + CacheFile.Get().str() + ": " + mFailure).c_str());
+    return false;
+}
+
+bool FbxCache::OpenFileForMesh(const char* channelName, unsigned int pointCount, const char* meshName,
+                               FbxStatus* status) {
+    if (!OpenFileForRead(status))
+        return false;
+    const std::string name = channelName ? channelName : "", mesh = meshName ? meshName : "";
+    const std::string fewer = ", fewer than the " + std::to_string(pointCount) + " of mesh \"" + mesh + "\"";
+    std::string why;
+    int channel = 0;
+    if ((GetCacheFileFormat() == eMayaCache) != (mFile->format == eMayaCache)) {
+        why = std::string("it is a ") + (mFile->format == eMayaCache ? "Maya cache" : "3ds Max point cache") +
+              " where the scene names " +
+              (GetCacheFileFormat() == eMayaCache ? "a Maya cache" : "a 3ds Max point cache") +
+              " for mesh \"" + mesh + "\"";
+    } else if (mFile->format == eMaxPointCacheV2) {
+        if (mFile->points < pointCount)
+            why = "it holds " + std::to_string(mFile->points) + " points" + fewer;
+    } else if (!GetChannelIndex(name.c_str(), channel)) {
+        why = "it holds no channel named \"" + name + "\" for mesh \"" + mesh + "\"";
+    } else {
+        for (const File::Sample& sample : mFile->timeline) {
+            const size_t c = size_t(channel);
+            if (c < sample.channels.size() && sample.channels[c].count &&
+                sample.channels[c].count / 3 < pointCount) {
+                why = "channel " + mFile->names[c] + " holds " +
+                      std::to_string(sample.channels[c].count / 3) + " points at " +
+                      std::to_string(sample.time) + " ticks" + fewer;
+                break;
+            }
+        }
+    }
+    if (why.empty())
+        return true;
+    mFile->unfitChannels.push_back(channel);
+    if (status)
+        status->SetCode(
+            FbxStatus::eFailure,
+            ("Cannot read cache file " + CacheFile.Get().str() + ": " + mFile->path + ": " + why).c_str());
     return false;
 }
 
@@ -538,11 +676,11 @@ bool FbxCache::GetChannelIndex(const char* name, int& index) {
 }
 
 // Between two samples the points move in a straight line; before the first and after the last sample
-// they hold it. Times are the cache's own ticks, 6000 a second.
+// they hold it. Times are the cache's own ticks (kMayaTicksPerSecond).
 bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int pointCount) {
-    if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0)
+    if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0 || mFile->unfit(channel))
         return false;
-    const double ticks = time.GetSecondDouble() * 6000.0;
+    const double ticks = time.GetSecondDouble() * kMayaTicksPerSecond;
     const size_t n = 3 * size_t(pointCount);
     const File::Data *before, *after;
     double beforeTime = 0, afterTime = 0;
@@ -567,7 +705,7 @@ bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int poin
 bool FbxCache::Read(unsigned int frame, double* buffer, unsigned int pointCount) {
     uint32_t sample = 0;
     if (!OpenFileForRead() || mFile->format != eMaxPointCacheV2 || pointCount > mFile->points ||
-        !mFile->sampleOfFrame(static_cast<double>(frame), sample))
+        mFile->unfit(0) || !mFile->sampleOfFrame(static_cast<double>(frame), sample))
         return false;
     const char* p = mFile->bytes.data() + 32 + size_t(sample) * mFile->points * 12;
     for (size_t i = 0; i < 3 * size_t(pointCount); ++i) {
