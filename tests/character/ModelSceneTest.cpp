@@ -10,6 +10,7 @@
 #include "src/character/ModelScene.h"
 #include "tests/character/CharacterFixtures.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/SharedFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <fstream>
@@ -132,8 +133,7 @@ TEST(ModelSceneLoadLine, CountsMeshesAndAnimationsAndNamesTheVersions) {
 TEST(ModelSceneLoadLine, ABlenderFileInPlaceOfACharacterSaysWhatItHolds) {
     const std::string path =
         std::string(BL_SHARED_DIR) + "/corpus/fbx/blender_279_edge_circle_7400_binary.fbx";
-    if (!std::ifstream(path))
-        GTEST_SKIP() << "no FBX corpus at " << path;
+    BL_SKIP_WITHOUT_SHARED(path);
     bl::ModelScene model(path);
     ASSERT_TRUE(model.importScene());
     // A circle of edges and no animation stack: the character will stand still.
