@@ -218,21 +218,26 @@ struct FbxCache::File {
     struct Sample {
         int64_t time;
         std::vector<Data> channels;
+        size_t source; // in `sources`
     };
     std::vector<std::string> names;
     std::vector<Sample> timeline;
+    // The files the samples were read from.
+    std::vector<std::string> sources;
     // Why the file was refused, naming it.
     std::string error;
-    // The file as it was found (a Maya cache's description), and the channels (a point cache's is 0)
-    // refused for a mesh of more points than they hold.
+    // The file as it was found (a Maya cache's description).
     std::string path;
-    std::vector<int> unfitChannels;
-    // Whether it was refused for a value no mesh can take: a cache of one file per sample is then
-    // refused whole, where a torn sample file is only left out.
-    bool nonFinite = false;
+    // Per channel (a point cache's is 0), why it cannot be read, naming the file: a value no mesh can
+    // take, or fewer points than the mesh that reads it. Empty where it can.
+    std::vector<std::string> faults;
 
-    bool unfit(int channel) const {
-        return std::find(unfitChannels.begin(), unfitChannels.end(), channel) != unfitChannels.end();
+    bool faulty(int channel) const {
+        return size_t(channel) < faults.size() && !faults[size_t(channel)].empty();
+    }
+    void fault(int channel, std::string why) {
+        faults.resize(std::max(faults.size(), size_t(channel) + 1));
+        faults[size_t(channel)] = std::move(why);
     }
 
     bool refuse(std::string why) {
@@ -248,6 +253,7 @@ struct FbxCache::File {
         std::string why;
         char head[16] = {};
         const size_t begin = bytes.size(), namesBefore = names.size(), samplesBefore = timeline.size();
+        sources.push_back(path);
         bool ok =
             file.isOpen(why) && file.read(0, head, size_t(std::min<uint64_t>(file.size(), sizeof head)), why);
         if (ok && pointCacheToo && file.size() >= 12 && std::memcmp(head, "POINTCACHE2", 12) == 0)
@@ -261,6 +267,7 @@ struct FbxCache::File {
         bytes.resize(begin);
         names.resize(namesBefore);
         timeline.resize(samplesBefore);
+        sources.pop_back();
         return refuse(path + ": " + why);
     }
 
@@ -364,7 +371,7 @@ struct FbxCache::File {
             return wide ? be64(bytes.data() + at + 8) : be32(bytes.data() + at + 4);
         };
         size_t pos = begin;
-        Sample current{time, {}};
+        Sample current{time, {}, sources.size() - 1};
         std::string channel;
         int64_t stime = time;
         const size_t before = timeline.size();
@@ -382,7 +389,7 @@ struct FbxCache::File {
                 if (std::memcmp(bytes.data() + body, "MYCH", 4) == 0) {
                     if (!current.channels.empty())
                         timeline.push_back(current);
-                    current = Sample{stime, {}};
+                    current = Sample{stime, {}, sources.size() - 1};
                 }
                 pos = body + 4;
                 continue;
@@ -414,19 +421,19 @@ struct FbxCache::File {
             timeline.push_back(current);
         if (timeline.size() == before)
             return (why = "it holds no sample"), false;
-        for (size_t k = before; k < timeline.size(); ++k)
-            for (size_t c = 0; c < timeline[k].channels.size(); ++c) {
-                const Data& d = timeline[k].channels[c];
-                for (size_t i = 0; i < d.count; ++i)
-                    if (const double v = valueAt(d, i); !drawable(v)) {
-                        nonFinite = true;
-                        why = "channel " + names[c] + " at " + std::to_string(timeline[k].time) +
-                              " ticks holds " + undrawable(v) + " for point " + std::to_string(i / 3);
-                        return false;
-                    }
-            }
         format = eMayaCache;
         return true;
+    }
+
+    // Faults each Maya channel that holds a value no mesh can take, at its first such sample in time.
+    void findUndrawableValues() {
+        for (const Sample& sample : timeline)
+            for (size_t c = 0; c < sample.channels.size(); ++c)
+                for (size_t i = 0; i < sample.channels[c].count && !faulty(int(c)); ++i)
+                    if (const double v = valueAt(sample.channels[c], i); !drawable(v))
+                        fault(int(c), sources[sample.source] + ": channel " + names[c] + " at " +
+                                          std::to_string(sample.time) + " ticks holds " + undrawable(v) +
+                                          " for point " + std::to_string(i / 3));
     }
 
     bool openMayaDescribed(const std::string& description);
@@ -450,12 +457,8 @@ struct FbxCache::File {
         std::sort(files.begin(), files.end());
         std::string firstRefusal;
         for (const auto& [ticks, path] : files)
-            if (!read(path, false, ticks)) {
-                if (nonFinite)
-                    return false;
-                if (firstRefusal.empty())
-                    firstRefusal = error;
-            }
+            if (!read(path, false, ticks) && firstRefusal.empty())
+                firstRefusal = error;
         if (!timeline.empty())
             return true;
         return refuse(!firstRefusal.empty() ? firstRefusal
@@ -587,6 +590,7 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
             std::stable_sort(file->timeline.begin(), file->timeline.end(),
                              [](const File::Sample& a, const File::Sample& b) { return a.time < b.time; });
             file->path = path;
+            file->findUndrawableValues();
             mFile = std::move(file);
             return true;
         } else
@@ -604,38 +608,36 @@ bool FbxCache::OpenFileForMesh(const char* channelName, unsigned int pointCount,
         return false;
     const std::string name = channelName ? channelName : "", mesh = meshName ? meshName : "";
     const std::string fewer = ", fewer than the " + std::to_string(pointCount) + " of mesh \"" + mesh + "\"";
-    std::string why;
+    auto refused = [&](const std::string& why) {
+        if (status)
+            status->SetCode(FbxStatus::eFailure,
+                            ("Cannot read cache file " + CacheFile.Get().str() + ": " + why).c_str());
+        return false;
+    };
+    // What no read of this mesh can get past, and the other meshes that read the file may.
+    if ((GetCacheFileFormat() == eMayaCache) != (mFile->format == eMayaCache))
+        return refused(mFile->path + ": it is a " +
+                       (mFile->format == eMayaCache ? "Maya cache" : "3ds Max point cache") +
+                       " where the scene names " +
+                       (GetCacheFileFormat() == eMayaCache ? "a Maya cache" : "a 3ds Max point cache") +
+                       " for mesh \"" + mesh + "\"");
     int channel = 0;
-    if ((GetCacheFileFormat() == eMayaCache) != (mFile->format == eMayaCache)) {
-        why = std::string("it is a ") + (mFile->format == eMayaCache ? "Maya cache" : "3ds Max point cache") +
-              " where the scene names " +
-              (GetCacheFileFormat() == eMayaCache ? "a Maya cache" : "a 3ds Max point cache") +
-              " for mesh \"" + mesh + "\"";
-    } else if (mFile->format == eMaxPointCacheV2) {
-        if (mFile->points < pointCount)
-            why = "it holds " + std::to_string(mFile->points) + " points" + fewer;
-    } else if (!GetChannelIndex(name.c_str(), channel)) {
-        why = "it holds no channel named \"" + name + "\" for mesh \"" + mesh + "\"";
-    } else {
-        for (const File::Sample& sample : mFile->timeline) {
-            const size_t c = size_t(channel);
-            if (c < sample.channels.size() && sample.channels[c].count &&
-                sample.channels[c].count / 3 < pointCount) {
-                why = "channel " + mFile->names[c] + " holds " +
-                      std::to_string(sample.channels[c].count / 3) + " points at " +
-                      std::to_string(sample.time) + " ticks" + fewer;
-                break;
-            }
-        }
+    if (mFile->format == eMayaCache && !GetChannelIndex(name.c_str(), channel))
+        return refused(mFile->path + ": it holds no channel named \"" + name + "\" for mesh \"" + mesh +
+                       "\"");
+    // A channel with fewer points than the mesh is refused for every mesh: it can only apply in part.
+    if (!mFile->faulty(channel) && mFile->format == eMaxPointCacheV2 && mFile->points < pointCount)
+        mFile->fault(channel,
+                     mFile->path + ": it holds " + std::to_string(mFile->points) + " points" + fewer);
+    for (const File::Sample& sample : mFile->timeline) {
+        const size_t c = size_t(channel);
+        if (!mFile->faulty(channel) && c < sample.channels.size() && sample.channels[c].count &&
+            sample.channels[c].count / 3 < pointCount)
+            mFile->fault(channel, mFile->sources[sample.source] + ": channel " + mFile->names[c] + " holds " +
+                                      std::to_string(sample.channels[c].count / 3) + " points at " +
+                                      std::to_string(sample.time) + " ticks" + fewer);
     }
-    if (why.empty())
-        return true;
-    mFile->unfitChannels.push_back(channel);
-    if (status)
-        status->SetCode(
-            FbxStatus::eFailure,
-            ("Cannot read cache file " + CacheFile.Get().str() + ": " + mFile->path + ": " + why).c_str());
-    return false;
+    return !mFile->faulty(channel) || refused(mFile->faults[size_t(channel)]);
 }
 
 bool FbxCache::CloseFile() {
@@ -678,7 +680,7 @@ bool FbxCache::GetChannelIndex(const char* name, int& index) {
 // Between two samples the points move in a straight line; before the first and after the last sample
 // they hold it. Times are the cache's own ticks (kMayaTicksPerSecond).
 bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int pointCount) {
-    if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0 || mFile->unfit(channel))
+    if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0 || mFile->faulty(channel))
         return false;
     const double ticks = time.GetSecondDouble() * kMayaTicksPerSecond;
     const size_t n = 3 * size_t(pointCount);
@@ -705,7 +707,7 @@ bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int poin
 bool FbxCache::Read(unsigned int frame, double* buffer, unsigned int pointCount) {
     uint32_t sample = 0;
     if (!OpenFileForRead() || mFile->format != eMaxPointCacheV2 || pointCount > mFile->points ||
-        mFile->unfit(0) || !mFile->sampleOfFrame(static_cast<double>(frame), sample))
+        mFile->faulty(0) || !mFile->sampleOfFrame(static_cast<double>(frame), sample))
         return false;
     const char* p = mFile->bytes.data() + 32 + size_t(sample) * mFile->points * 12;
     for (size_t i = 0; i < 3 * size_t(pointCount); ++i) {

@@ -16,6 +16,12 @@ using namespace fbx;
 namespace {
 constexpr FbxLongLong kTicksPerMillisecond = 46186158;
 
+// A mesh as its author knows it: by its node's name (the geometry's own is often empty).
+const char* meshName(FbxMesh* mesh) {
+    FbxNode* node = mesh->GetNode(0);
+    return node && *node->GetName() ? node->GetName() : mesh->GetName();
+}
+
 // A vertex cache that cannot be read, or not for the mesh it deforms, leaves its mesh as modelled; the
 // show says once which file and why.
 void reportUnreadableCaches(FbxScene* scene) {
@@ -30,7 +36,7 @@ void reportUnreadableCaches(FbxScene* scene) {
         FbxStatus status;
         if (cache && deformer->Active.Get() && !reported.count(cache) &&
             !cache->OpenFileForMesh(deformer->Channel.Get().Buffer(), unsigned(mesh->GetControlPointsCount()),
-                                    mesh->GetName(), &status)) {
+                                    meshName(mesh), &status)) {
             KIT_LOG_W(status.GetErrorString());
             reported.insert(cache);
         }

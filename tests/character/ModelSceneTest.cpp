@@ -185,7 +185,7 @@ TEST(ModelSceneTime, ACharacterWithACacheItCannotReadSaysWhichAndWhyAndPlays) {
     for (size_t at = 32; at < allNan.size(); at += 4)
         allNan = patched(allNan, at, nan);
     struct Case {
-        std::string bytes, cause; // "%m" stands for the mesh's name; none: the cache applies
+        std::string bytes, cause; // none: the cache applies
     };
     const Case cases[] = {
         {pointCache(3, 2), ""},
@@ -194,7 +194,7 @@ TEST(ModelSceneTime, ACharacterWithACacheItCannotReadSaysWhichAndWhyAndPlays) {
          "its header claims 715862424 points in 2147380029 samples, more than its 11968 bytes hold"},
         {allNan, "sample 0 holds NaN for point 0"},
         {patched(pointCache(3, 2), 32 + 12 * 3 + 4 * 7, inf), "sample 1 holds +inf for point 2"},
-        {pointCache(2, 2), "it holds 2 points, fewer than the 3 of mesh \"%m\""},
+        {pointCache(2, 2), "it holds 2 points, fewer than the 3 of mesh \"MeshNode\""},
         {pointCache(3, 0), "it holds no sample (3 points in 0 samples)"},
         {pointCache(3, 2, 0), "its sample rate 0 is not a number of frames above 0"},
         {pointCache(3, 2, nan), "its sample rate NaN is not a number of frames above 0"},
@@ -225,9 +225,7 @@ TEST(ModelSceneTime, ACharacterWithACacheItCannotReadSaysWhichAndWhyAndPlays) {
         for (FbxObject* o : model.mScene->objects())
             mesh = o->Is<FbxMesh>() ? static_cast<FbxMesh*>(o) : mesh;
         ASSERT_TRUE(mesh);
-        std::string cause = c.cause;
-        if (const size_t at = cause.find("%m"); at != std::string::npos)
-            cause.replace(at, 2, mesh->GetName());
+        const std::string& cause = c.cause;
         std::vector<std::string> warnings;
         for (const kit::log::Entry& entry : log.entries())
             if (entry.meta.level == kit::log::Level::Warning)

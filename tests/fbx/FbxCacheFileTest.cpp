@@ -57,7 +57,8 @@ float floatAt(const std::string& bytes, size_t at) {
 }
 
 // A cache as the reader gives it: refused with its error, or every value it reads at frames and times
-// around its samples, for 1 to 64 points.
+// around its samples, for 1 to 64 points. Opened for a mesh of `meshPoints` points that reads channel
+// pShape where that is given.
 struct Outcome {
     bool opened = false;
     std::string error;
@@ -65,14 +66,15 @@ struct Outcome {
 };
 
 Outcome readCache(const std::string& path, FbxCache::EFileFormat format,
-                  const std::vector<double>& times = {-1, 0, 0.5, 1, 2}) {
+                  const std::vector<double>& times = {-1, 0, 0.5, 1, 2}, unsigned meshPoints = 0) {
     static FbxManager* const manager = FbxManager::Create();
     FbxCache* cache = FbxCache::Create(manager, "cache");
     cache->SetCacheFileName(path.c_str(), path.c_str());
     cache->SetCacheFileFormat(format);
     Outcome out;
     FbxStatus status;
-    out.opened = cache->OpenFileForRead(&status);
+    out.opened = meshPoints ? cache->OpenFileForMesh("pShape", meshPoints, "m", &status)
+                            : cache->OpenFileForRead(&status);
     out.error = out.opened ? "" : status.GetErrorString();
     std::vector<double> buffer(3 * 64);
     for (unsigned points : {1u, 2u, 3u, 64u})
@@ -353,10 +355,17 @@ TEST_F(CacheFile, ADescriptionThatCannotBeReadIsRefusedWithTheReason) {
     EXPECT_TRUE(refusedNaming(fromFifo, fifo, "it is a FIFO, not a regular file"));
 }
 
-// A value no mesh can take (NaN, ±inf, or a double beyond a float's range) refuses the cache, naming the
-// file, the sample and the point: in a point cache, a Maya cache of floats or doubles, and a cache of
-// one file per sample, where the file is not merely left out.
+// A value no mesh can take (NaN, ±inf, or a double beyond a float's range) refuses the cache (a Maya
+// cache: the channel, for the mesh that reads it), naming the file, the sample and the point, and
+// nothing is read from it: in a point cache, a Maya cache of floats or doubles, and a cache of one file
+// per sample, where the file is not merely left out.
 TEST_F(CacheFile, ValuesAMeshCannotTakeRefuseTheCache) {
+    auto refusedForItsMesh = [](const Outcome& o, const std::string& path, const std::string& cause) {
+        ::testing::AssertionResult named = refusedNaming(o, path, cause);
+        if (named && !o.values.empty())
+            return ::testing::AssertionFailure() << o.values.size() << " values read";
+        return named;
+    };
     const double nan = std::nan(""), inf = HUGE_VAL;
     struct Case {
         const char* name;
@@ -397,25 +406,25 @@ TEST_F(CacheFile, ValuesAMeshCannotTakeRefuseTheCache) {
         }
         save(path, bytes);
         SCOPED_TRACE(c.cause);
-        EXPECT_TRUE(refusedNaming(readCache(path, pc2 ? FbxCache::eMaxPointCacheV2 : FbxCache::eMayaCache),
-                                  path, c.cause));
+        const FbxCache::EFileFormat format = pc2 ? FbxCache::eMaxPointCacheV2 : FbxCache::eMayaCache;
+        EXPECT_TRUE(refusedForItsMesh(readCache(path, format, {-1, 0, 0.5, 1, 2}, 2), path, c.cause));
     }
     // Every value NaN.
     std::string allNan = contents(kFixtures + "/points.pc2");
     for (size_t at = 32; at < allNan.size(); at += 4)
         putLe32(allNan, at, 0x7fc00000u);
     save(folder.file("nan.pc2"), allNan);
-    EXPECT_TRUE(refusedNaming(readCache(folder.file("nan.pc2"), FbxCache::eMaxPointCacheV2),
-                              folder.file("nan.pc2"), "sample 0 holds NaN for point 0"));
+    EXPECT_TRUE(refusedForItsMesh(readCache(folder.file("nan.pc2"), FbxCache::eMaxPointCacheV2),
+                                  folder.file("nan.pc2"), "sample 0 holds NaN for point 0"));
 
     for (const char* name : {"c.xml", "cFrame1.mc", "cFrame3.mc"})
         save(folder.file(name), contents(kFixtures + "/frames/" + name));
     std::string frame2 = contents(kFixtures + "/frames/cFrame2.mc");
     putBe(frame2, frame2.rfind("FVCA") + 8 + 12, 4, 0x7f800000u);
     save(folder.file("cFrame2.mc"), frame2);
-    EXPECT_TRUE(refusedNaming(readCache(folder.file("c.xml"), FbxCache::eMayaCache),
-                              folder.file("cFrame2.mc"),
-                              "channel pShape at 500 ticks holds +inf for point 1"));
+    EXPECT_TRUE(refusedForItsMesh(readCache(folder.file("c.xml"), FbxCache::eMayaCache, {2.0 / 24}, 2),
+                                  folder.file("cFrame2.mc"),
+                                  "channel pShape at 500 ticks holds +inf for point 1"));
 }
 
 // The start frame and the frames per sample of a point cache: what cannot be a time is refused, not
