@@ -27,10 +27,11 @@ install_missing() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# build [TARGET...]: the show and the tests, and the TARGETs beside them.
 build() {
   install_missing
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_ARGS:-} >/dev/null
-  cmake --build build --parallel "$(nproc)"
+  cmake --build build --parallel "$(nproc)" --target all "$@"
 }
 
 headless_env() {
@@ -42,7 +43,7 @@ headless_env() {
 
 case "${1:-}" in
   build)
-    build
+    build benchmarks
     ;;
   run)
     build

@@ -158,7 +158,7 @@ struct AsciiParser {
         v.type = 'a';
         FbxValue n;
         number(n);
-        if (n.i < 0 || n.i > std::numeric_limits<int32_t>::max())
+        if (n.type != 'L' || n.i < 0 || n.i > std::numeric_limits<int32_t>::max())
             error("bad array length");
         v.count = static_cast<uint32_t>(n.i);
         skip();
@@ -172,7 +172,8 @@ struct AsciiParser {
         const char* s = p;
         for (;;) {
             const char* close = find('}');
-            const char* comment = static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(close - p)));
+            const char* comment =
+                static_cast<const char*>(std::memchr(p, ';', static_cast<size_t>(close - p)));
             if (!comment) {
                 p = close;
                 break;

@@ -6,9 +6,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include <expat.h>
 #include <sys/stat.h>
@@ -19,6 +21,16 @@
 namespace fbx {
 
 namespace {
+
+// A Maya cache counts time in ticks, 6000 a second; a description that names no time per frame is
+// at 24 frames a second.
+constexpr double kMayaTicksPerSecond = 6000;
+constexpr int64_t kMayaTicksPerFrameAt24Fps = 250;
+// A Maya time per frame beyond the 32-bit TIME chunks of its files is not one a writer gives.
+constexpr int64_t kLargestMayaTicksPerFrame = (int64_t(1) << 31) - 1;
+// A point cache's start frame and frames per sample within the frames a scene can ask for
+// (a 32-bit frame count).
+constexpr double kFramesOfAScene = 4294967296.0;
 
 uint32_t be32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -42,10 +54,24 @@ bool endsWith(const std::string& s, const char* suffix) {
 // and the ticks a frame of the cache spans.
 struct MayaDescription {
     bool filePerSample = false;
-    int64_t ticksPerFrame = 250;
+    int64_t ticksPerFrame = kMayaTicksPerFrameAt24Fps;
+    // The first time per frame that is not a whole number of ticks in 1 to kLargestMayaTicksPerFrame.
+    bool timePerFrameRefused = false;
+    std::string badTimePerFrame;
 };
 
-// False, with the parser's complaint in `why`, when the text is not well-formed XML.
+// Digits only, the whole text, in 1 to kLargestMayaTicksPerFrame.
+bool parseTicksPerFrame(const char* text, int64_t& ticks) {
+    ticks = 0;
+    for (const char* p = text; *p; ++p)
+        if (!std::isdigit(static_cast<unsigned char>(*p)) ||
+            (ticks = 10 * ticks + (*p - '0')) > kLargestMayaTicksPerFrame)
+            return false;
+    return ticks > 0;
+}
+
+// False, with the cause in `why`, when the text is not well-formed XML or names a time per frame
+// that cannot be one.
 bool readMayaDescription(const std::string& text, MayaDescription& d, std::string& why) {
     XML_Parser parser = XML_ParserCreate(nullptr);
     XML_SetUserData(parser, &d);
@@ -54,19 +80,44 @@ bool readMayaDescription(const std::string& text, MayaDescription& d, std::strin
         for (const XML_Char** a = attributes; a[0] && a[1]; a += 2) {
             if (std::strcmp(name, "cacheType") == 0 && std::strcmp(a[0], "Type") == 0)
                 d.filePerSample = std::strcmp(a[1], "OneFilePerFrame") == 0;
-            else if (std::strcmp(name, "cacheTimePerFrame") == 0 && std::strcmp(a[0], "TimePerFrame") == 0) {
-                const long long ticks = std::strtoll(a[1], nullptr, 10);
-                if (ticks > 0 && ticks < (1ll << 31))
-                    d.ticksPerFrame = ticks;
+            else if (std::strcmp(name, "cacheTimePerFrame") == 0 && std::strcmp(a[0], "TimePerFrame") == 0 &&
+                     !parseTicksPerFrame(a[1], d.ticksPerFrame) && !d.timePerFrameRefused) {
+                d.timePerFrameRefused = true;
+                d.badTimePerFrame = a[1];
             }
         }
     });
-    const bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_ERROR;
+    bool ok = XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) != XML_STATUS_ERROR;
     if (!ok)
         why = std::string("it is not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(parser)) +
               " on line " + std::to_string(XML_GetCurrentLineNumber(parser)) + ")";
+    else if (d.timePerFrameRefused) {
+        why = "its TimePerFrame \"" + d.badTimePerFrame + "\" is not a whole number of ticks from 1 to " +
+              std::to_string(kLargestMayaTicksPerFrame);
+        ok = false;
+    }
     XML_ParserFree(parser);
     return ok;
+}
+
+// A value a mesh can take: finite and within a float's range (the positions are drawn as floats).
+bool drawable(double v) {
+    return std::fabs(v) <= double(std::numeric_limits<float>::max());
+}
+
+std::string describeValue(double v) {
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "+inf" : "-inf";
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// Why a mesh cannot take the value, in words.
+std::string undrawable(double v) {
+    return std::isfinite(v) ? describeValue(v) + ", beyond a float's range" : describeValue(v);
 }
 
 // a × b × unit ≤ room, in arithmetic that cannot overflow (unit > 0).
@@ -158,7 +209,8 @@ struct FbxCache::File {
     // Point cache: sample k holds frame startFrame + k * sampleRate.
     uint32_t points = 0, samples = 0;
     double startFrame = 0, sampleRate = 1;
-    // Maya cache: channel names, and per sample its time (6000 ticks a second) and data per channel.
+    // Maya cache: channel names, and per sample its time (in ticks, kMayaTicksPerSecond) and data per
+    // channel.
     struct Data {
         size_t offset;
         size_t count;
@@ -167,11 +219,27 @@ struct FbxCache::File {
     struct Sample {
         int64_t time;
         std::vector<Data> channels;
+        size_t source; // in `sources`
     };
     std::vector<std::string> names;
     std::vector<Sample> timeline;
+    // The files the samples were read from.
+    std::vector<std::string> sources;
     // Why the file was refused, naming it.
     std::string error;
+    // The file as it was found (a Maya cache's description).
+    std::string path;
+    // Per channel (a point cache's is 0), why it cannot be read, naming the file: a value no mesh can
+    // take, or fewer points than the mesh that reads it. Empty where it can.
+    std::vector<std::string> faults;
+
+    bool faulty(int channel) const {
+        return size_t(channel) < faults.size() && !faults[size_t(channel)].empty();
+    }
+    void fault(int channel, std::string why) {
+        faults.resize(std::max(faults.size(), size_t(channel) + 1));
+        faults[size_t(channel)] = std::move(why);
+    }
 
     bool refuse(std::string why) {
         error = std::move(why);
@@ -186,6 +254,7 @@ struct FbxCache::File {
         std::string why;
         char head[16] = {};
         const size_t begin = bytes.size(), namesBefore = names.size(), samplesBefore = timeline.size();
+        sources.push_back(path);
         bool ok =
             file.isOpen(why) && file.read(0, head, size_t(std::min<uint64_t>(file.size(), sizeof head)), why);
         if (ok && pointCacheToo && file.size() >= 12 && std::memcmp(head, "POINTCACHE2", 12) == 0)
@@ -199,6 +268,7 @@ struct FbxCache::File {
         bytes.resize(begin);
         names.resize(namesBefore);
         timeline.resize(samplesBefore);
+        sources.pop_back();
         return refuse(path + ": " + why);
     }
 
@@ -221,12 +291,28 @@ struct FbxCache::File {
                   " samples, more than its " + std::to_string(file.size()) + " bytes hold";
             return false;
         }
+        if (n == 0 || s == 0)
+            return (why = "it holds no sample (" + std::to_string(n) + " points in " + std::to_string(s) +
+                          " samples)"),
+                   false;
+        if (!(std::fabs(start) < kFramesOfAScene))
+            return (why = "its start frame " + describeValue(start) + " is not a frame"), false;
+        if (!(rate > 0 && rate < kFramesOfAScene))
+            return (why = "its sample rate " + describeValue(rate) + " is not a number of frames above 0"),
+                   false;
+        const size_t begin = bytes.size();
         if (!append(file, sizeof head + size_t(n) * size_t(s) * 12, why))
             return false;
-        if (std::isfinite(start) && std::fabs(start) < 1e9)
-            startFrame = start;
-        if (std::isfinite(rate) && rate > 0 && rate < 1e9)
-            sampleRate = rate;
+        for (size_t i = 0; i < 3 * size_t(n) * size_t(s); ++i) {
+            float v;
+            std::memcpy(&v, bytes.data() + begin + sizeof head + 4 * i, 4);
+            if (!std::isfinite(v))
+                return (why = "sample " + std::to_string(i / 3 / size_t(n)) + " holds " + undrawable(v) +
+                              " for point " + std::to_string(i / 3 % size_t(n))),
+                       false;
+        }
+        startFrame = start;
+        sampleRate = rate;
         points = static_cast<uint32_t>(n);
         samples = static_cast<uint32_t>(s);
         format = eMaxPointCacheV2;
@@ -286,7 +372,7 @@ struct FbxCache::File {
             return wide ? be64(bytes.data() + at + 8) : be32(bytes.data() + at + 4);
         };
         size_t pos = begin;
-        Sample current{time, {}};
+        Sample current{time, {}, sources.size() - 1};
         std::string channel;
         int64_t stime = time;
         const size_t before = timeline.size();
@@ -304,7 +390,7 @@ struct FbxCache::File {
                 if (std::memcmp(bytes.data() + body, "MYCH", 4) == 0) {
                     if (!current.channels.empty())
                         timeline.push_back(current);
-                    current = Sample{stime, {}};
+                    current = Sample{stime, {}, sources.size() - 1};
                 }
                 pos = body + 4;
                 continue;
@@ -338,6 +424,17 @@ struct FbxCache::File {
             return (why = "it holds no sample"), false;
         format = eMayaCache;
         return true;
+    }
+
+    // Faults each Maya channel that holds a value no mesh can take, at its first such sample in time.
+    void findUndrawableValues() {
+        for (const Sample& sample : timeline)
+            for (size_t c = 0; c < sample.channels.size(); ++c)
+                for (size_t i = 0; i < sample.channels[c].count && !faulty(int(c)); ++i)
+                    if (const double v = valueAt(sample.channels[c], i); !drawable(v))
+                        fault(int(c), sources[sample.source] + ": channel " + names[c] + " at " +
+                                          std::to_string(sample.time) + " ticks holds " + undrawable(v) +
+                                          " for point " + std::to_string(i / 3));
     }
 
     bool openMayaDescribed(const std::string& description);
@@ -388,19 +485,23 @@ struct FbxCache::File {
                 before = &it->channels[channel], beforeTime = double(it->time);
     }
 
-    void values(const Data& d, double* out, size_t n) const {
+    double valueAt(const Data& d, size_t i) const {
         const char* p = bytes.data() + d.offset;
-        for (size_t i = 0; i < n; ++i) {
-            if (d.isDouble) {
-                uint64_t bits = be64(p + 8 * i);
-                std::memcpy(&out[i], &bits, 8);
-            } else {
-                uint32_t bits = be32(p + 4 * i);
-                float f;
-                std::memcpy(&f, &bits, 4);
-                out[i] = f;
-            }
+        if (d.isDouble) {
+            const uint64_t bits = be64(p + 8 * i);
+            double v;
+            std::memcpy(&v, &bits, 8);
+            return v;
         }
+        const uint32_t bits = be32(p + 4 * i);
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+
+    void values(const Data& d, double* out, size_t n) const {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = valueAt(d, i);
     }
 };
 
@@ -489,6 +590,8 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
         else if (endsWith(path, ".xml") ? file->openMayaDescribed(path) : file->read(path, true, 0)) {
             std::stable_sort(file->timeline.begin(), file->timeline.end(),
                              [](const File::Sample& a, const File::Sample& b) { return a.time < b.time; });
+            file->path = path;
+            file->findUndrawableValues();
             mFile = std::move(file);
             return true;
         } else
@@ -498,6 +601,44 @@ bool FbxCache::OpenFileForRead(FbxStatus* status) {
         status->SetCode(FbxStatus::eFailure,
                         ("Cannot read cache file " + CacheFile.Get().str() + ": " + mFailure).c_str());
     return false;
+}
+
+bool FbxCache::OpenFileForMesh(const char* channelName, unsigned int pointCount, const char* meshName,
+                               FbxStatus* status) {
+    if (!OpenFileForRead(status))
+        return false;
+    const std::string name = channelName ? channelName : "", mesh = meshName ? meshName : "";
+    const std::string fewer = ", fewer than the " + std::to_string(pointCount) + " of mesh \"" + mesh + "\"";
+    auto refused = [&](const std::string& why) {
+        if (status)
+            status->SetCode(FbxStatus::eFailure,
+                            ("Cannot read cache file " + CacheFile.Get().str() + ": " + why).c_str());
+        return false;
+    };
+    // What no read of this mesh can get past, and the other meshes that read the file may.
+    if ((GetCacheFileFormat() == eMayaCache) != (mFile->format == eMayaCache))
+        return refused(mFile->path + ": it is a " +
+                       (mFile->format == eMayaCache ? "Maya cache" : "3ds Max point cache") +
+                       " where the scene names " +
+                       (GetCacheFileFormat() == eMayaCache ? "a Maya cache" : "a 3ds Max point cache") +
+                       " for mesh \"" + mesh + "\"");
+    int channel = 0;
+    if (mFile->format == eMayaCache && !GetChannelIndex(name.c_str(), channel))
+        return refused(mFile->path + ": it holds no channel named \"" + name + "\" for mesh \"" + mesh +
+                       "\"");
+    // A channel with fewer points than the mesh is refused for every mesh: it can only apply in part.
+    if (!mFile->faulty(channel) && mFile->format == eMaxPointCacheV2 && mFile->points < pointCount)
+        mFile->fault(channel,
+                     mFile->path + ": it holds " + std::to_string(mFile->points) + " points" + fewer);
+    for (const File::Sample& sample : mFile->timeline) {
+        const size_t c = size_t(channel);
+        if (!mFile->faulty(channel) && c < sample.channels.size() && sample.channels[c].count &&
+            sample.channels[c].count / 3 < pointCount)
+            mFile->fault(channel, mFile->sources[sample.source] + ": channel " + mFile->names[c] + " holds " +
+                                      std::to_string(sample.channels[c].count / 3) + " points at " +
+                                      std::to_string(sample.time) + " ticks" + fewer);
+    }
+    return !mFile->faulty(channel) || refused(mFile->faults[size_t(channel)]);
 }
 
 bool FbxCache::CloseFile() {
@@ -538,11 +679,11 @@ bool FbxCache::GetChannelIndex(const char* name, int& index) {
 }
 
 // Between two samples the points move in a straight line; before the first and after the last sample
-// they hold it. Times are the cache's own ticks, 6000 a second.
+// they hold it. Times are the cache's own ticks (kMayaTicksPerSecond).
 bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int pointCount) {
-    if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0)
+    if (!OpenFileForRead() || mFile->format != eMayaCache || channel < 0 || mFile->faulty(channel))
         return false;
-    const double ticks = time.GetSecondDouble() * 6000.0;
+    const double ticks = time.GetSecondDouble() * kMayaTicksPerSecond;
     const size_t n = 3 * size_t(pointCount);
     const File::Data *before, *after;
     double beforeTime = 0, afterTime = 0;
@@ -567,7 +708,7 @@ bool FbxCache::Read(int channel, FbxTime time, double* buffer, unsigned int poin
 bool FbxCache::Read(unsigned int frame, double* buffer, unsigned int pointCount) {
     uint32_t sample = 0;
     if (!OpenFileForRead() || mFile->format != eMaxPointCacheV2 || pointCount > mFile->points ||
-        !mFile->sampleOfFrame(static_cast<double>(frame), sample))
+        mFile->faulty(0) || !mFile->sampleOfFrame(static_cast<double>(frame), sample))
         return false;
     const char* p = mFile->bytes.data() + 32 + size_t(sample) * mFile->points * 12;
     for (size_t i = 0; i < 3 * size_t(pointCount); ++i) {

@@ -124,6 +124,12 @@ class FbxCache : public FbxObject {
     void SetCacheFileFormat(EFileFormat f) { CacheFileType.Set(static_cast<int>(f)); }
     EFileFormat GetCacheFileFormat() const { return static_cast<EFileFormat>(CacheFileType.Get()); }
     bool OpenFileForRead(FbxStatus* status = nullptr);
+    // Opens the file for a mesh of `pointCount` points that reads the channel of that name (a point
+    // cache has one). A channel that is not there, that holds fewer points in any sample, or a value no
+    // mesh can take (a Maya channel: always refused for that) is refused until the file is closed: its
+    // reads fail, and the status names the file and the cause.
+    bool OpenFileForMesh(const char* channelName, unsigned int pointCount, const char* meshName,
+                         FbxStatus* status = nullptr);
     bool IsOpen() const { return mFile != nullptr; }
     bool CloseFile();
     int GetChannelCount();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "kit/log/Log.h"
 #include "src/character/MeshCache.h"
@@ -15,11 +16,35 @@ using namespace fbx;
 namespace {
 constexpr FbxLongLong kTicksPerMillisecond = 46186158;
 
-// A vertex cache that cannot be read leaves its mesh as modelled; the show says once which file and why.
+// A mesh as its author knows it: by its node's name (the geometry's own is often empty).
+const char* meshName(FbxMesh* mesh) {
+    FbxNode* node = mesh->GetNode(0);
+    return node && *node->GetName() ? node->GetName() : mesh->GetName();
+}
+
+// A vertex cache that cannot be read, or not for the mesh it deforms, leaves its mesh as modelled; the
+// show says once which file and why.
 void reportUnreadableCaches(FbxScene* scene) {
+    std::set<FbxCache*> reported;
+    for (FbxObject* object : scene->objects()) {
+        auto* mesh = object->Is<FbxMesh>() ? static_cast<FbxMesh*>(object) : nullptr;
+        if (!mesh || mesh->GetDeformerCount(FbxDeformer::eVertexCache) == 0)
+            continue;
+        auto* deformer =
+            static_cast<FbxVertexCacheDeformer*>(mesh->GetDeformer(0, FbxDeformer::eVertexCache));
+        FbxCache* cache = deformer ? deformer->GetCache() : nullptr;
+        FbxStatus status;
+        if (cache && deformer->Active.Get() && !reported.count(cache) &&
+            !cache->OpenFileForMesh(deformer->Channel.Get().Buffer(), unsigned(mesh->GetControlPointsCount()),
+                                    meshName(mesh), &status)) {
+            KIT_LOG_W(status.GetErrorString());
+            reported.insert(cache);
+        }
+    }
     for (FbxObject* object : scene->objects()) {
         FbxStatus status;
-        if (object->Is<FbxCache>() && !static_cast<FbxCache*>(object)->OpenFileForRead(&status))
+        if (object->Is<FbxCache>() && !reported.count(static_cast<FbxCache*>(object)) &&
+            !static_cast<FbxCache*>(object)->OpenFileForRead(&status))
             KIT_LOG_W(status.GetErrorString());
     }
 }

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "src/character/ModelScene.h"
 #include "tests/character/CharacterFixtures.h"
 #include "tests/support/Fifo.h"
+#include "tests/support/SharedFiles.h"
 #include "tests/support/TempFolder.h"
 
 #include <fstream>
@@ -130,8 +133,7 @@ TEST(ModelSceneLoadLine, CountsMeshesAndAnimationsAndNamesTheVersions) {
 TEST(ModelSceneLoadLine, ABlenderFileInPlaceOfACharacterSaysWhatItHolds) {
     const std::string path =
         std::string(BL_SHARED_DIR) + "/corpus/fbx/blender_279_edge_circle_7400_binary.fbx";
-    if (!std::ifstream(path))
-        GTEST_SKIP() << "no FBX corpus at " << path;
+    BL_SKIP_WITHOUT_SHARED(path);
     bl::ModelScene model(path);
     ASSERT_TRUE(model.importScene());
     // A circle of edges and no animation stack: the character will stand still.
@@ -153,54 +155,97 @@ TEST(ModelSceneTime, AFifoNamedLikeTheCharacterIsRefusedWithoutWaitingOnIt) {
     std::remove(fifo.c_str());
 }
 
-// A character whose point cache claims 715,862,424 points in 2,147,380,029 samples (12 bytes each:
-// 11,936 bytes when multiplied in 64 bits) loads and plays as modelled, and says so in one line.
+// A point cache of `points` points in `samples` samples from frame 0, `rate` frames a sample, each
+// value its index; cut (or padded with zeros) to `size` bytes when given.
+std::string pointCache(int32_t points, int32_t samples, float rate = 1, size_t size = 0) {
+    std::string bytes("POINTCACHE2\0\1\0\0\0", 16);
+    const float start = 0;
+    for (const void* field : {static_cast<const void*>(&points), static_cast<const void*>(&start),
+                              static_cast<const void*>(&rate), static_cast<const void*>(&samples)})
+        bytes.append(static_cast<const char*>(field), 4);
+    if (size == 0)
+        for (int64_t i = 0; i < int64_t(points) * samples * 3; ++i) {
+            const float v = float(i);
+            bytes.append(reinterpret_cast<const char*>(&v), 4);
+        }
+    bytes.resize(size ? size : bytes.size());
+    return bytes;
+}
+
+// A character whose cache cannot apply (a header whose claim wraps when multiplied in 64 bits, values
+// no mesh can take, fewer points than the mesh's 3, no sample, a time that cannot be one) loads and
+// plays as modelled, and says so in one line naming the file and the cause.
 TEST(ModelSceneTime, ACharacterWithACacheItCannotReadSaysWhichAndWhyAndPlays) {
-    bltest::TempFolder folder;
-    const std::string pc2 = folder.file("wrapped.pc2"), fbxFile = folder.file("cached.fbx");
-    {
-        std::string bytes("POINTCACHE2\0\1\0\0\0", 16);
-        const int32_t points = 715862424, samples = 2147380029;
-        const float start = 0, rate = 1;
-        for (const void* field : {static_cast<const void*>(&points), static_cast<const void*>(&start),
-                                  static_cast<const void*>(&rate), static_cast<const void*>(&samples)})
-            bytes.append(static_cast<const char*>(field), 4);
-        bytes.resize(32 + 11936);
-        std::ofstream(pc2, std::ios::binary) << bytes;
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    auto patched = [](std::string bytes, size_t at, float v) {
+        std::memcpy(&bytes[at], &v, 4);
+        return bytes;
+    };
+    std::string allNan = pointCache(3, 2);
+    for (size_t at = 32; at < allNan.size(); at += 4)
+        allNan = patched(allNan, at, nan);
+    struct Case {
+        std::string bytes, cause; // none: the cache applies
+    };
+    const Case cases[] = {
+        {pointCache(3, 2), ""},
+        // 715,862,424 points in 2,147,380,029 samples of 12 bytes: 11,936 bytes multiplied in 64 bits.
+        {pointCache(715862424, 2147380029, 1, 32 + 11936),
+         "its header claims 715862424 points in 2147380029 samples, more than its 11968 bytes hold"},
+        {allNan, "sample 0 holds NaN for point 0"},
+        {patched(pointCache(3, 2), 32 + 12 * 3 + 4 * 7, inf), "sample 1 holds +inf for point 2"},
+        {pointCache(2, 2), "it holds 2 points, fewer than the 3 of mesh \"MeshNode\""},
+        {pointCache(3, 0), "it holds no sample (3 points in 0 samples)"},
+        {pointCache(3, 2, 0), "its sample rate 0 is not a number of frames above 0"},
+        {pointCache(3, 2, nan), "its sample rate NaN is not a number of frames above 0"},
+    };
+    for (const Case& c : cases) {
+        bltest::TempFolder folder;
+        const std::string pc2 = folder.file("cache.pc2"), fbxFile = folder.file("cached.fbx");
+        std::ofstream(pc2, std::ios::binary) << c.bytes;
+        {
+            FbxManager* manager = FbxManager::Create();
+            FbxScene* scene = FbxScene::Create(manager, "s");
+            FbxMesh* mesh = triangleMesh(scene, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
+            FbxVertexCacheDeformer* deformer = FbxVertexCacheDeformer::Create(scene, "Cache");
+            FbxCache* cache = FbxCache::Create(scene, "CacheFile");
+            cache->SetCacheFileName("cache.pc2", pc2.c_str());
+            cache->SetCacheFileFormat(FbxCache::eMaxPointCacheV2);
+            deformer->SetCache(cache);
+            deformer->Active.Set(true);
+            mesh->AddDeformer(deformer);
+            FbxExporter* exporter = FbxExporter::Create(manager, "");
+            ASSERT_TRUE(exporter->Initialize(fbxFile.c_str()) && exporter->Export(scene));
+            manager->Destroy();
+        }
+        kit::log::ScopedCapture log;
+        bl::ModelScene model(fbxFile);
+        ASSERT_TRUE(model.importScene()) << model.mStatus;
+        FbxMesh* mesh = nullptr;
+        for (FbxObject* o : model.mScene->objects())
+            mesh = o->Is<FbxMesh>() ? static_cast<FbxMesh*>(o) : mesh;
+        ASSERT_TRUE(mesh);
+        const std::string& cause = c.cause;
+        std::vector<std::string> warnings;
+        for (const kit::log::Entry& entry : log.entries())
+            if (entry.meta.level == kit::log::Level::Warning)
+                warnings.push_back(entry.text);
+        const std::vector<FbxVector4> modelled(mesh->GetControlPoints(), mesh->GetControlPoints() + 3);
+        if (cause.empty()) {
+            EXPECT_EQ(warnings, std::vector<std::string>{});
+            std::vector<FbxVector4> points = modelled;
+            bl::applyPointCache(mesh, fbxtest::seconds(1.0 / 30), points.data());
+            EXPECT_EQ(points[2], FbxVector4(15, 16, 17)) << "sample 1, point 2";
+            continue;
+        }
+        EXPECT_EQ(warnings,
+                  std::vector<std::string>{"Cannot read cache file cache.pc2: " + pc2 + ": " + cause});
+        for (double t : {0.0, 1.0 / 30, 1.0}) {
+            std::vector<FbxVector4> points = modelled;
+            bl::applyPointCache(mesh, fbxtest::seconds(t), points.data());
+            EXPECT_EQ(points, modelled) << cause << " at " << t << " s";
+        }
     }
-    {
-        FbxManager* manager = FbxManager::Create();
-        FbxScene* scene = FbxScene::Create(manager, "s");
-        FbxMesh* mesh = triangleMesh(scene, {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}});
-        FbxVertexCacheDeformer* deformer = FbxVertexCacheDeformer::Create(scene, "Cache");
-        FbxCache* cache = FbxCache::Create(scene, "CacheFile");
-        cache->SetCacheFileName("wrapped.pc2", pc2.c_str());
-        cache->SetCacheFileFormat(FbxCache::eMaxPointCacheV2);
-        deformer->SetCache(cache);
-        deformer->Active.Set(true);
-        mesh->AddDeformer(deformer);
-        FbxExporter* exporter = FbxExporter::Create(manager, "");
-        ASSERT_TRUE(exporter->Initialize(fbxFile.c_str()) && exporter->Export(scene));
-        manager->Destroy();
-    }
-    kit::log::ScopedCapture log;
-    bl::ModelScene model(fbxFile);
-    ASSERT_TRUE(model.importScene()) << model.mStatus;
-    std::vector<std::string> warnings;
-    for (const kit::log::Entry& entry : log.entries())
-        if (entry.meta.level == kit::log::Level::Warning)
-            warnings.push_back(entry.text);
-    EXPECT_EQ(warnings, std::vector<std::string>{"Cannot read cache file wrapped.pc2: " + pc2 +
-                                                 ": its header claims 715862424 points in 2147380029 "
-                                                 "samples, more than its 11968 bytes hold"});
-    FbxMesh* mesh = nullptr;
-    for (FbxObject* o : model.mScene->objects())
-        mesh = o->Is<FbxMesh>() ? static_cast<FbxMesh*>(o) : mesh;
-    ASSERT_TRUE(mesh);
-    const std::vector<FbxVector4> modelled(mesh->GetControlPoints(), mesh->GetControlPoints() + 3);
-    std::vector<FbxVector4> points = modelled;
-    bl::applyPointCache(mesh, fbxtest::seconds(1.0 / 30), points.data());
-    EXPECT_EQ(points, modelled);
 }
 
 } // namespace

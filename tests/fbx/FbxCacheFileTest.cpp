@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -56,7 +57,8 @@ float floatAt(const std::string& bytes, size_t at) {
 }
 
 // A cache as the reader gives it: refused with its error, or every value it reads at frames and times
-// around its samples, for 1 to 64 points.
+// around its samples, for 1 to 64 points. Opened for a mesh of `meshPoints` points that reads channel
+// pShape where that is given.
 struct Outcome {
     bool opened = false;
     std::string error;
@@ -64,14 +66,15 @@ struct Outcome {
 };
 
 Outcome readCache(const std::string& path, FbxCache::EFileFormat format,
-                  const std::vector<double>& times = {-1, 0, 0.5, 1, 2}) {
+                  const std::vector<double>& times = {-1, 0, 0.5, 1, 2}, unsigned meshPoints = 0) {
     static FbxManager* const manager = FbxManager::Create();
     FbxCache* cache = FbxCache::Create(manager, "cache");
     cache->SetCacheFileName(path.c_str(), path.c_str());
     cache->SetCacheFileFormat(format);
     Outcome out;
     FbxStatus status;
-    out.opened = cache->OpenFileForRead(&status);
+    out.opened = meshPoints ? cache->OpenFileForMesh("pShape", meshPoints, "m", &status)
+                            : cache->OpenFileForRead(&status);
     out.error = out.opened ? "" : status.GetErrorString();
     std::vector<double> buffer(3 * 64);
     for (unsigned points : {1u, 2u, 3u, 64u})
@@ -171,6 +174,13 @@ TEST_F(CacheFile, PointCacheCountsBeyondTheFileAreRefusedAndTheRestReadFromTheir
                                       "its header claims " + std::to_string(points) + " points in " +
                                           std::to_string(samples) + " samples, more than its " +
                                           std::to_string(c.size) + " bytes hold"));
+            continue;
+        }
+        // A cache that holds no sample can never apply: refused as it opens, as a Maya cache is.
+        if (points == 0 || samples == 0) {
+            EXPECT_TRUE(refusedNaming(o, path,
+                                      "it holds no sample (" + std::to_string(points) + " points in " +
+                                          std::to_string(samples) + " samples)"));
             continue;
         }
         ASSERT_TRUE(o.opened) << o.error;
@@ -318,11 +328,19 @@ TEST_F(CacheFile, ADescriptionThatCannotBeReadIsRefusedWithTheReason) {
         save(xml, c.text);
         EXPECT_TRUE(refusedNaming(readCache(xml, FbxCache::eMayaCache), xml, c.cause));
     }
-    // A time per frame of more than 31 bits is not taken: frame 999,999,999 stays at 250 ticks a frame.
-    std::string longFrames = good;
-    longFrames.replace(longFrames.find("\"250\""), 5, "\"2147483648000\"");
-    save(xml, longFrames);
-    save(folder.file("cFrame999999999.mc"), contents(kFixtures + "/frames/cFrame3.mc"));
+    // A time per frame that is not a whole number of ticks of at most 31 bits is refused, not replaced.
+    for (const char* ticks : {"2147483648000", "2147483648", "250abc", "0", "-250", "", " 250", "2.5e2"}) {
+        std::string text = good;
+        text.replace(text.find("\"250\""), 5, std::string("\"") + ticks + "\"");
+        save(xml, text);
+        SCOPED_TRACE(ticks);
+        EXPECT_TRUE(refusedNaming(readCache(xml, FbxCache::eMayaCache), xml,
+                                  std::string("its TimePerFrame \"") + ticks +
+                                      "\" is not a whole number of ticks from 1 to 2147483647"));
+    }
+    std::string largest = good;
+    largest.replace(largest.find("\"250\""), 5, "\"2147483647\"");
+    save(xml, largest);
     const Outcome o = readCache(xml, FbxCache::eMayaCache, {500.0 / 6000});
     ASSERT_TRUE(o.opened) << o.error;
     EXPECT_EQ(o.values[0], 2.0);
@@ -335,6 +353,169 @@ TEST_F(CacheFile, ADescriptionThatCannotBeReadIsRefusedWithTheReason) {
     const Outcome fromFifo =
         bltest::readWithoutWaitingOn(fifo, [&] { return readCache(fifo, FbxCache::eMayaCache); });
     EXPECT_TRUE(refusedNaming(fromFifo, fifo, "it is a FIFO, not a regular file"));
+}
+
+// A value no mesh can take (NaN, ±inf, or a double beyond a float's range) refuses the cache (a Maya
+// cache: the channel, for the mesh that reads it), naming the file, the sample and the point, and
+// nothing is read from it: in a point cache, a Maya cache of floats or doubles, and a cache of one file
+// per sample, where the file is not merely left out.
+TEST_F(CacheFile, ValuesAMeshCannotTakeRefuseTheCache) {
+    auto refusedForItsMesh = [](const Outcome& o, const std::string& path, const std::string& cause) {
+        ::testing::AssertionResult named = refusedNaming(o, path, cause);
+        if (named && !o.values.empty())
+            return ::testing::AssertionFailure() << o.values.size() << " values read";
+        return named;
+    };
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    struct Case {
+        const char* name;
+        double value;
+        std::string cause;
+    };
+    const std::vector<Case> cases = {
+        {"points.pc2", nan, "sample 1 holds NaN for point 1"},
+        {"points.pc2", inf, "sample 1 holds +inf for point 1"},
+        {"points.pc2", -inf, "sample 1 holds -inf for point 1"},
+        {"shape.mc", nan, "channel pShape at 6000 ticks holds NaN for point 1"},
+        {"shape.mc", -inf, "channel pShape at 6000 ticks holds -inf for point 1"},
+        {"shape.mcx", nan, "channel pShape at 6000 ticks holds NaN for point 1"},
+        {"shape.mcx", inf, "channel pShape at 6000 ticks holds +inf for point 1"},
+        {"shape.mcx", 1e300, "channel pShape at 6000 ticks holds 1e+300, beyond a float's range for point 1"},
+        {"shape.mcx", -1e39, "channel pShape at 6000 ticks holds -1e+39, beyond a float's range for point 1"},
+    };
+    for (const Case& c : cases) {
+        const std::string fixture = contents(kFixtures + "/" + c.name), path = folder.file(c.name);
+        const bool pc2 = fixture.compare(0, 4, "POIN") == 0, wide = fixture.compare(0, 4, "FOR8") == 0;
+        std::string bytes = fixture;
+        // The 5th value (point 1, y) of the second sample.
+        if (pc2) {
+            const float f = float(c.value);
+            std::memcpy(&bytes[32 + 2 * 12 + 4 * 4], &f, 4);
+        } else {
+            const size_t data = bytes.rfind(wide ? "DVCA" : "FVCA") + (wide ? 16 : 8);
+            uint64_t bits;
+            if (wide)
+                std::memcpy(&bits, &c.value, 8);
+            else {
+                const float f = float(c.value);
+                uint32_t b32;
+                std::memcpy(&b32, &f, 4);
+                bits = b32;
+            }
+            putBe(bytes, data + 4 * size_t(wide ? 8 : 4), wide ? 8 : 4, bits);
+        }
+        save(path, bytes);
+        SCOPED_TRACE(c.cause);
+        const FbxCache::EFileFormat format = pc2 ? FbxCache::eMaxPointCacheV2 : FbxCache::eMayaCache;
+        EXPECT_TRUE(refusedForItsMesh(readCache(path, format, {-1, 0, 0.5, 1, 2}, 2), path, c.cause));
+    }
+    // Every value NaN.
+    std::string allNan = contents(kFixtures + "/points.pc2");
+    for (size_t at = 32; at < allNan.size(); at += 4)
+        putLe32(allNan, at, 0x7fc00000u);
+    save(folder.file("nan.pc2"), allNan);
+    EXPECT_TRUE(refusedForItsMesh(readCache(folder.file("nan.pc2"), FbxCache::eMaxPointCacheV2),
+                                  folder.file("nan.pc2"), "sample 0 holds NaN for point 0"));
+
+    for (const char* name : {"c.xml", "cFrame1.mc", "cFrame3.mc"})
+        save(folder.file(name), contents(kFixtures + "/frames/" + name));
+    std::string frame2 = contents(kFixtures + "/frames/cFrame2.mc");
+    putBe(frame2, frame2.rfind("FVCA") + 8 + 12, 4, 0x7f800000u);
+    save(folder.file("cFrame2.mc"), frame2);
+    EXPECT_TRUE(refusedForItsMesh(readCache(folder.file("c.xml"), FbxCache::eMayaCache, {2.0 / 24}, 2),
+                                  folder.file("cFrame2.mc"),
+                                  "channel pShape at 500 ticks holds +inf for point 1"));
+}
+
+// The start frame and the frames per sample of a point cache: what cannot be a time is refused, not
+// read as frame 0 and one frame a sample.
+TEST_F(CacheFile, PointCacheTimesThatCannotBeOneAreRefused) {
+    const std::string fixture = contents(kFixtures + "/points.pc2"), path = folder.file("points.pc2");
+    const float nan = std::nanf(""), inf = HUGE_VALF;
+    struct Case {
+        float start, rate;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {0, 0, "its sample rate 0 is not a number of frames above 0"},
+        {0, -1, "its sample rate -1 is not a number of frames above 0"},
+        {0, nan, "its sample rate NaN is not a number of frames above 0"},
+        {0, inf, "its sample rate +inf is not a number of frames above 0"},
+        {0, 4294967296.0f, "its sample rate 4.29497e+09 is not a number of frames above 0"},
+        {nan, 1, "its start frame NaN is not a frame"},
+        {-inf, 1, "its start frame -inf is not a frame"},
+        {1e10f, 1, "its start frame 1e+10 is not a frame"},
+        {-4294967296.0f, 1, "its start frame -4.29497e+09 is not a frame"},
+    };
+    for (const Case& c : cases) {
+        std::string bytes = fixture;
+        std::memcpy(&bytes[20], &c.start, 4);
+        std::memcpy(&bytes[24], &c.rate, 4);
+        save(path, bytes);
+        SCOPED_TRACE(c.cause);
+        EXPECT_TRUE(refusedNaming(readCache(path, FbxCache::eMaxPointCacheV2), path, c.cause));
+    }
+    // A start before frame 0 and half a frame a sample: frames 0 to 4 hold samples 2, 2 (the last),
+    // and so on; point 0's x is 10 × sample.
+    std::string bytes = fixture;
+    const float start = -1, rate = 0.5f;
+    std::memcpy(&bytes[20], &start, 4);
+    std::memcpy(&bytes[24], &rate, 4);
+    save(path, bytes);
+    const Outcome o = readCache(path, FbxCache::eMaxPointCacheV2);
+    ASSERT_TRUE(o.opened) << o.error;
+    ASSERT_GE(o.values.size(), 5u * 3);
+    for (size_t frame = 0; frame < 5; ++frame)
+        EXPECT_EQ(o.values[3 * frame], 20.0) << "frame " << frame;
+}
+
+// A cache read for a mesh of more points than a sample holds, through a channel it does not hold, or
+// in the other cache format than the scene names, can never apply: it is refused for that mesh, naming
+// the file, the mesh and the cause, and reads nothing.
+TEST_F(CacheFile, ACacheThatCannotApplyToItsMeshIsRefusedForIt) {
+    FbxManager* manager = FbxManager::Create();
+    struct Case {
+        const char* name;
+        FbxCache::EFileFormat format;
+        unsigned points;
+        std::string cause; // empty: it applies
+    };
+    const Case cases[] = {
+        {"points.pc2", FbxCache::eMaxPointCacheV2, 2, ""},
+        {"points.pc2", FbxCache::eUnknownFileFormat, 1, ""},
+        {"points.pc2", FbxCache::eMaxPointCacheV2, 3, "it holds 2 points, fewer than the 3 of mesh \"m\""},
+        {"shape.mc", FbxCache::eMayaCache, 2, ""},
+        {"shape.mcx", FbxCache::eMayaCache, 3,
+         "channel pShape holds 2 points at 0 ticks, fewer than the 3 of mesh \"m\""},
+        {"points.pc2", FbxCache::eMayaCache, 2,
+         "it is a 3ds Max point cache where the scene names a Maya cache for mesh \"m\""},
+        {"shape.mc", FbxCache::eMaxPointCacheV2, 2,
+         "it is a Maya cache where the scene names a 3ds Max point cache for mesh \"m\""},
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.file(c.name);
+        save(path, contents(kFixtures + "/" + c.name));
+        FbxCache* cache = FbxCache::Create(manager, "cache");
+        cache->SetCacheFileName(path.c_str(), path.c_str());
+        cache->SetCacheFileFormat(c.format);
+        FbxStatus status;
+        SCOPED_TRACE(std::string(c.name) + " for " + std::to_string(c.points) + " points");
+        const bool fits = cache->OpenFileForMesh("pShape", c.points, "m", &status);
+        double buffer[9];
+        const bool read = c.format == FbxCache::eMayaCache ? cache->Read(0, seconds(0), buffer, 2)
+                                                           : cache->Read(0u, buffer, std::min(c.points, 2u));
+        if (c.cause.empty()) {
+            EXPECT_TRUE(fits) << status.GetErrorString();
+            EXPECT_TRUE(read);
+        } else {
+            EXPECT_FALSE(fits);
+            EXPECT_EQ(std::string(status.GetErrorString()),
+                      "Cannot read cache file " + path + ": " + path + ": " + c.cause);
+            EXPECT_FALSE(read) << "a cache refused for its mesh reads nothing";
+        }
+        cache->Destroy();
+    }
+    manager->Destroy();
 }
 
 // A refused cache is not read again on every frame: only once its name is set again or it is closed.

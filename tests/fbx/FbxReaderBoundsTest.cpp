@@ -313,15 +313,26 @@ TEST_P(FbxReaderFields, EveryCountLengthAndOffsetAtItsEdges) {
         for (const TextLayout::Count& c : layout.counts) {
             const std::string was(&bytes[c.at], c.length);
             const uint64_t n = std::stoull(was);
-            for (uint64_t v : edgesOf(n, 4)) {
-                for (const std::string& text : {std::to_string(v), "-" + std::to_string(v)}) {
-                    std::vector<char> patched(bytes.begin(), bytes.begin() + static_cast<long>(c.at));
-                    patched.insert(patched.end(), text.begin(), text.end());
-                    patched.insert(patched.end(), bytes.begin() + static_cast<long>(c.at + c.length),
-                                   bytes.end());
-                    expectSound(patched, "array count at byte " + std::to_string(c.at) + " set to " + text +
-                                             " (was " + was + ")");
-                }
+            auto withCount = [&](const std::string& text) {
+                std::vector<char> patched(bytes.begin(), bytes.begin() + static_cast<long>(c.at));
+                patched.insert(patched.end(), text.begin(), text.end());
+                patched.insert(patched.end(), bytes.begin() + static_cast<long>(c.at + c.length),
+                               bytes.end());
+                return patched;
+            };
+            const std::string change = "array count at byte " + std::to_string(c.at) + " set to ";
+            for (uint64_t v : edgesOf(n, 4))
+                for (const std::string& text : {std::to_string(v), "-" + std::to_string(v)})
+                    expectSound(withCount(text), change + text + " (was " + was + ")");
+            // A count beyond 32 bits would read as its low bits (as the file's own count when those
+            // are n), and a count that is no whole number as some other: each must be refused.
+            for (const std::string& text :
+                 {std::to_string(uint64_t(1) << 32), std::to_string((uint64_t(1) << 32) + n),
+                  std::to_string((uint64_t(1) << 33) + n), std::to_string(~uint64_t(0)),
+                  std::string("18446744073709551616") /* 2^64 */, was + ".0", was + "e0"}) {
+                bool refused = false;
+                const std::string e = verdict(withCount(text), &refused);
+                report(change + text + " (was " + was + ")", !e.empty() ? e : refused ? "" : "accepted");
             }
         }
     }

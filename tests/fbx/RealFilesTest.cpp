@@ -5,6 +5,7 @@
 #include "src/character/Deformation.h"
 #include "src/character/ModelScene.h"
 #include "tests/fbx/SceneInvariants.h"
+#include "tests/support/SharedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,7 @@ fs::path corpusDir(const char* corpus = kCorpus) {
     return fs::path(BL_SHARED_DIR) / "corpus" / corpus;
 }
 
-#define SKIP_WITHOUT_CORPUS()                                                                                \
-    if (!fs::is_directory(corpusDir()))                                                                      \
-    GTEST_SKIP() << "no FBX corpus at " << corpusDir().string() << " (../shared beside the checkout)"
+#define SKIP_WITHOUT_CORPUS() BL_SKIP_WITHOUT_SHARED(corpusDir().string())
 
 FbxTime atSeconds(double s) {
     return FbxTime(static_cast<FbxLongLong>(std::llround(s * 46186158000.0)));
