@@ -1,5 +1,6 @@
 #include "sound/fsound.h"
 
+#include "kit/audio/Playable.h"
 #include "kit/audio/VorbisDecoder.h"
 #include "kit/log/Log.h"
 #include "sound/AlsaErrors.h"
@@ -49,8 +50,8 @@ namespace {
 constexpr float kVersion = 3.6f;
 constexpr int kMaxChannels = 32;
 // The rates the device is opened at: a mixing rate, or a stream's own.
-constexpr int kMinRate = 8000;
-constexpr int kMaxRate = 192000;
+constexpr int kMinRate = int(kit::audio::kMinSampleRate);
+constexpr int kMaxRate = int(kit::audio::kMaxSampleRate);
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -443,13 +444,8 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
         return nullptr;
     }
     s->name = name;
+    // The decoder took only music the device plays (kit/audio/Playable.h).
     s->rate = int(s->decoder->sampleRate());
-    if (s->rate < kMinRate || s->rate > kMaxRate) {
-        KIT_LOG_W("Cannot open stream \"" << name << "\": its sample rate of " << s->rate
-                                          << " Hz is outside the " << kMinRate << " to " << kMaxRate
-                                          << " Hz the audio device plays");
-        return nullptr;
-    }
     s->frames = s->decoder->numFrames();
     std::lock_guard<std::mutex> lock(e.mutex);
     e.streams.push_back(std::move(s));

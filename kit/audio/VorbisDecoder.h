@@ -31,8 +31,10 @@ class VorbisDecoder {
     const std::string& label() const { return mLabel; }
     size_t numChannels() const { return mChannels; }
     size_t sampleRate() const { return mSampleRate; }
-    // Frames the whole file decodes to, counted by decoding it when it is opened: the length its
-    // last page states is not trusted (it may be forged, or be one link's of a chained file).
+    // Frames the whole file decodes to. The length its last page states is taken only from a file
+    // whose pages are whole, in order and in one logical stream, with positions no page's packets
+    // can exceed, and whose last stretch decodes to exactly that end; any other file is decoded
+    // whole when it is opened to count them.
     int64_t numFrames() const { return mFrames; }
 
     // Decodes up to `frames` frames into `dst` as interleaved floats (numChannels() per frame).
@@ -48,6 +50,8 @@ class VorbisDecoder {
     long nextFrames(float*** pcm, size_t most);
     size_t decode(float* dst, size_t frames);
     void rewind();
+    static uint64_t mostFrames(uint64_t bytes);
+    bool endHolds(int64_t stated);
     int64_t countFrames(uint64_t bytes);
 
     struct Impl;
