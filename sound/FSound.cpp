@@ -9,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -16,15 +17,30 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A stream's clock (guarded by the engine's mutex) and its decoding state (touched only by the
 // audio device thread once the stream is open).
+//
+// A stream opens on the file's headers, its first audio and the length its last page states; a
+// thread of its own then checks the whole file (kit::audio::Opening::Checked) and publishes the
+// length it found, with the checked decoder, which the device thread plays from then on. Until
+// then the stated length is reported (0 when the file states none it can hold) and the position
+// stays short of it, so that a false statement neither ends the track early nor lets a seek go
+// past what is known.
 struct FSOUND_STREAM {
     std::string name;
     std::unique_ptr<kit::audio::VorbisDecoder> decoder;
     int rate = 0;
-    int64_t frames = 0;
+    int64_t frames = 0;   // the length
+    int64_t limit = 0;    // where the device stops handing frames: the length once checked
+    bool checked = false; // the length is the frames the file decodes to
+    // The checked decoder, for the device thread to take when it renders the stream at the time.
+    std::unique_ptr<kit::audio::VorbisDecoder> checkedDecoder;
+    bool rendering = false; // the device thread is rendering it outside the engine mutex
+    std::atomic<bool> stopChecking{false};
+    std::thread checker;
 
     int channel = -1;
     bool running = false; // on a channel that is not paused
@@ -39,10 +55,22 @@ struct FSOUND_STREAM {
     int64_t blockNs = 0;
     std::string pendingError; // a decoding failure seen by the device thread, logged by the caller's thread
 
-    // Device thread only.
+    // The device thread's, and the checker's under the engine mutex while the device thread does
+    // not render the stream.
     int64_t decodedNext = 0; // the frame the decoder reads next
     std::vector<float> chunk;
     bool failed = false;
+
+    FSOUND_STREAM() = default;
+    FSOUND_STREAM(const FSOUND_STREAM&) = delete;
+    FSOUND_STREAM& operator=(const FSOUND_STREAM&) = delete;
+    ~FSOUND_STREAM() { stopChecker(); }
+    // Not under the engine mutex, which the checker takes to publish.
+    void stopChecker() {
+        stopChecking = true;
+        if (checker.joinable())
+            checker.join();
+    }
 };
 
 namespace {
@@ -80,6 +108,12 @@ int64_t frameOf(int ms, int rate) {
     return (int64_t(ms) * rate + 999) / 1000;
 }
 
+// A frame's time as "12.3 s".
+std::string secondsText(int64_t frame, int rate) {
+    const int tenths = int(std::min<int64_t>(scaled(std::max<int64_t>(frame, 0), 10, rate), INT_MAX));
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 struct Channel {
     FSOUND_STREAM* stream = nullptr;
     bool paused = false;
@@ -97,6 +131,7 @@ struct Engine {
     // Changed only by the caller's thread, with the device closed.
     SDL_AudioDeviceID device = 0;
     int deviceRate = 0;
+    std::atomic<bool> checksHeld{false};
     std::vector<std::unique_ptr<FSOUND_STREAM>> streams; // open until closed; freed at exit
     sound::probe::State probe;
     bool tapping = false;
@@ -155,7 +190,7 @@ int64_t positionFrame(const Engine& e, const FSOUND_STREAM& s, int64_t now) {
         return s.frame;
     if (!e.device)
         return s.frame +
-               std::min(framesIn(now - s.anchorNs, s.rate), std::max<int64_t>(s.frames - s.frame, 0));
+               std::min(framesIn(now - s.anchorNs, s.rate), std::max<int64_t>(s.limit - s.frame, 0));
     if (s.restart)
         return s.frame;
     return s.blockStart + std::min<int64_t>(framesIn(now - s.blockNs, e.deviceRate), s.blockFrames);
@@ -200,6 +235,43 @@ void reportPendingError(FSOUND_STREAM& s) {
     }
 }
 
+// --- the checker ---
+
+// Checks the whole file of a stream and publishes what it found. A file that fails the check
+// ends where the stream got to, said once.
+void checkStream(Engine& e, FSOUND_STREAM& s) {
+    while (e.checksHeld && !s.stopChecking)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_ptr<kit::audio::VorbisDecoder> checked;
+    std::string error;
+    try {
+        checked = std::make_unique<kit::audio::VorbisDecoder>(s.name, kit::audio::Opening::Checked,
+                                                              &s.stopChecking);
+        if (checked->sampleRate() != size_t(s.rate))
+            throw kit::audio::AudioFileExc(s.name, "it changed since it was opened");
+    } catch (const kit::audio::AudioFileExc& ex) {
+        if (s.stopChecking)
+            return;
+        error = ex.what();
+    }
+    std::lock_guard<std::mutex> lock(e.mutex);
+    if (checked) {
+        s.frames = checked->numFrames();
+        if (s.rendering) {
+            s.checkedDecoder = std::move(checked);
+        } else {
+            s.decoder.swap(checked); // the headers' decoder goes here, its file closed at once
+            s.decodedNext = -1;
+            checked.reset();
+        }
+    } else {
+        s.frames = positionFrame(e, s, nowNs());
+        s.pendingError = error + "; the track ends at " + secondsText(s.frames, s.rate);
+    }
+    s.limit = s.frames;
+    s.checked = true;
+}
+
 // --- device thread ---
 
 // Adds the stream's frames [start, start + frames) to `out` (interleaved stereo). A decoding
@@ -223,9 +295,14 @@ void render(FSOUND_STREAM& s, int64_t start, int frames, float* out, std::string
             out[f * 2] += in[0];
             out[f * 2 + 1] += channels > 1 ? in[1] : in[0];
         }
+    } catch (const kit::audio::AudioFileExc& ex) {
+        s.failed = true;
+        error = "music \"" + s.name + "\" stopped playing at " + secondsText(start, s.rate) + ": " +
+                ex.reason() + "; the rest of the track is silent";
     } catch (const std::exception& ex) {
         s.failed = true;
-        error = ex.what();
+        error =
+            "music \"" + s.name + "\" stopped playing at " + secondsText(start, s.rate) + ": " + ex.what();
     }
 }
 
@@ -248,6 +325,7 @@ void audioCallback(void* user, Uint8* bytes, int length) {
         FSOUND_STREAM* stream;
         int64_t start;
         int frames;
+        std::unique_ptr<kit::audio::VorbisDecoder> checked; // to play from now on
     };
     Job jobs[kMaxChannels];
     size_t jobCount = 0;
@@ -259,13 +337,21 @@ void audioCallback(void* user, Uint8* bytes, int length) {
             if (!s || !s->running || jobCount == kMaxChannels)
                 continue;
             const int64_t start = handedEnd(*s);
-            jobs[jobCount++] = {s, start, int(std::clamp<int64_t>(s->frames - start, 0, frames))};
+            s->rendering = true;
+            jobs[jobCount++] = {s, start, int(std::clamp<int64_t>(s->limit - start, 0, frames)),
+                                std::move(s->checkedDecoder)};
         }
     }
 
     std::string errors[kMaxChannels];
-    for (size_t j = 0; j < jobCount; ++j)
-        render(*jobs[j].stream, jobs[j].start, jobs[j].frames, out, errors[j]);
+    for (size_t j = 0; j < jobCount; ++j) {
+        FSOUND_STREAM& s = *jobs[j].stream;
+        if (jobs[j].checked) {
+            s.decoder.swap(jobs[j].checked); // the one it replaces goes with the job
+            s.decodedNext = -1;
+        }
+        render(s, jobs[j].start, jobs[j].frames, out, errors[j]);
+    }
     float peak = 0;
     for (int i = 0; i < frames * 2; ++i) {
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
@@ -275,6 +361,7 @@ void audioCallback(void* user, Uint8* bytes, int length) {
     std::lock_guard<std::mutex> lock(e.mutex);
     for (size_t j = 0; j < jobCount; ++j) {
         FSOUND_STREAM& s = *jobs[j].stream;
+        s.rendering = false;
         s.blockStart = jobs[j].start;
         s.blockFrames = jobs[j].frames;
         s.blockNs = wall;
@@ -438,7 +525,7 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
     }
     auto s = std::make_unique<FSOUND_STREAM>();
     try {
-        s->decoder = std::make_unique<kit::audio::VorbisDecoder>(name);
+        s->decoder = std::make_unique<kit::audio::VorbisDecoder>(name, kit::audio::Opening::Headers);
     } catch (const kit::audio::AudioFileExc& ex) {
         KIT_LOG_W(ex.what());
         return nullptr;
@@ -447,9 +534,12 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
     // The decoder took only music the device plays (kit/audio/Playable.h).
     s->rate = int(s->decoder->sampleRate());
     s->frames = s->decoder->numFrames();
+    s->limit = INT64_MAX;
+    FSOUND_STREAM* stream = s.get();
     std::lock_guard<std::mutex> lock(e.mutex);
     e.streams.push_back(std::move(s));
-    return e.streams.back().get();
+    stream->checker = std::thread(checkStream, std::ref(e), std::ref(*stream));
+    return stream;
 }
 
 bool FSOUND_Stream_Close(FSOUND_STREAM* stream) {
@@ -469,7 +559,8 @@ bool FSOUND_Stream_Close(FSOUND_STREAM* stream) {
         closed = std::move(*open);
         e.streams.erase(open);
     }
-    // The file and the decoder are released outside the locks.
+    // The checker is stopped, and the file and the decoders released, outside the locks.
+    closed->stopChecker();
     return true;
 }
 
@@ -492,7 +583,7 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     if (c.stream && c.stream != stream)
         detach(e, *c.stream, now);
     detach(e, *stream, now);
-    if (stream->frame >= stream->frames)
+    if (stream->checked && stream->frame >= stream->frames)
         stream->frame = 0;
     c.stream = stream;
     c.paused = false;
@@ -540,12 +631,17 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) {
     Engine& e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
     reportPendingError(*stream);
-    return msOf(positionFrame(e, *stream, nowNs()), stream->rate);
+    const int ms = msOf(positionFrame(e, *stream, nowNs()), stream->rate);
+    if (stream->checked || stream->frames == 0)
+        return ms;
+    return std::min(ms, std::max(0, msOf(stream->frames, stream->rate) - 1));
 }
 
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM* stream) {
     if (!stream)
         return 0;
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
     return msOf(stream->frames, stream->rate);
 }
 
@@ -574,6 +670,16 @@ State snapshot() {
 
 int64_t wallNowNs() {
     return nowNs();
+}
+
+void holdChecks(bool held) {
+    engine().checksHeld = held;
+}
+
+bool lengthChecked(FSOUND_STREAM* stream) {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return stream && stream->checked;
 }
 
 void startTap(size_t frames) {

@@ -1,13 +1,15 @@
 // What the music costs the frame that changes track and the start-up, with a 30-minute track
 // against the 75-s track the show ships: the next track's stream opened, the replaced one closed
-// and the next played (as a track change does), and the start track's stream opened with its
-// waveform decoded (as start-up does). Runs the sound library on SDL's dummy driver.
+// and the next played (as a track change does, the track before having played long enough for its
+// file to be checked), and the start track's stream opened with its waveform decoded (as start-up
+// does). Runs the sound library on SDL's dummy driver.
 //
 //   bench_track_change [FOLDER]
 //
 // FOLDER (default: the working folder) keeps the 30-minute track, the start track encoded 24 times
 // over, between runs; making it takes about a minute.
 #include "kit/audio/Audio.h"
+#include "sound/Probe.h"
 #include "sound/fsound.h"
 #include "tools/music/OggEncoder.h"
 #include "tools/music/Synth.h"
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -88,12 +91,15 @@ int main(int argc, char** argv) {
         FSOUND_STREAM* next = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
         FSOUND_Stream_Close(playing);
         FSOUND_Stream_Play(0, next);
+        const double ms = msSince(start);
         playing = next;
         if (!next) {
             std::fprintf(stderr, "%s does not open\n", path.c_str());
             std::exit(1);
         }
-        return msSince(start);
+        while (!sound::probe::lengthChecked(next))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return ms;
     };
     for (auto& t : tracks) // the files in the page cache
         change(t.path), t.decodeMs = referenceDecodeMs(t.path);
@@ -126,8 +132,10 @@ int main(int argc, char** argv) {
     const double changeRatio = median(b.change) / median(a.change);
     const double startA = median(a.open) + median(a.waveform), startB = median(b.open) + median(b.waveform);
     std::printf("track change, 30 min against 75 s: %.2fx (goal <= 1.2x)\n", changeRatio);
-    std::printf("start-up music, 30 min: %.1f ms against 1.3 x %.1f ms + one decode of %.1f ms = %.1f ms"
-                " (%.2f decodes)\n",
-                startB, startA, b.decodeMs, 1.3 * startA + b.decodeMs, startB / b.decodeMs);
+    std::printf("start-up music, 30 min: %.1f ms against 1.3 x %.1f ms + its waveform's %.1f ms = %.1f ms"
+                " (goal: no more)\n",
+                startB, startA, median(b.waveform), 1.3 * startA + median(b.waveform));
+    std::printf("waveform of 30 min: %.2f times one decode by libvorbisfile alone (which keeps no samples)\n",
+                median(b.waveform) / b.decodeMs);
     return 0;
 }

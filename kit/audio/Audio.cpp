@@ -6,7 +6,35 @@
 #include <new>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace kit::audio {
+
+namespace {
+// The system is asked to back the samples of a long track with large memory pages: filling it then
+// takes a fault every 2 MiB of the whole pages inside it, not every 4 KiB.
+constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+
+void preferLargePages(void* data, size_t bytes) {
+    const uintptr_t begin = (uintptr_t(data) + kLargePage - 1) / kLargePage * kLargePage;
+    const uintptr_t end = (uintptr_t(data) + bytes) / kLargePage * kLargePage;
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint only
+}
+} // namespace
+
+Buffer::Buffer(size_t numFrames, size_t numChannels, size_t sampleRate, bool silent)
+    : mFrames(numFrames), mChannels(numChannels), mSampleRate(sampleRate),
+      mData(static_cast<float*>(::operator new(numFrames* numChannels * sizeof(float)))) {
+    if (silent)
+        std::fill(mData.get(), mData.get() + numFrames * numChannels, 0.0f);
+    else
+        preferLargePages(mData.get(), numFrames * numChannels * sizeof(float));
+}
+
+void Buffer::Release::operator()(float* data) const {
+    ::operator delete(data);
+}
 
 void Buffer::keepFrames(size_t frames) {
     if (frames >= mFrames)

@@ -37,14 +37,15 @@ class Buffer {
     void keepFrames(size_t frames);
 
   private:
-    Buffer(size_t numFrames, size_t numChannels, size_t sampleRate, bool silent)
-        : mFrames(numFrames), mChannels(numChannels), mSampleRate(sampleRate),
-          mData(silent ? new float[numFrames * numChannels]() : new float[numFrames * numChannels]) {}
+    Buffer(size_t numFrames, size_t numChannels, size_t sampleRate, bool silent);
 
+    struct Release {
+        void operator()(float* data) const;
+    };
     size_t mFrames;
     size_t mChannels;
     size_t mSampleRate;
-    std::unique_ptr<float[]> mData;
+    std::unique_ptr<float[], Release> mData;
 };
 using BufferRef = std::shared_ptr<Buffer>;
 

@@ -169,7 +169,8 @@ class PacketModel {
     int64_t mFrames = 0;
 };
 
-PageScan scanPages(const ov_callbacks& io, void* source) {
+// Stops early, its result unsettled, once `stop` is set.
+PageScan scanPages(const ov_callbacks& io, void* source, const std::atomic<bool>* stop) {
     PageScan scan;
     ogg_sync_state sync;
     ogg_sync_init(&sync);
@@ -180,7 +181,7 @@ PageScan scanPages(const ov_callbacks& io, void* source) {
     long nextPage = 0;
     int64_t pageStart = 0; // the frames before the page's packets
     constexpr long kRead = 1 << 16;
-    while (scan.oneStream) {
+    while (scan.oneStream && !(stop && stop->load())) {
         char* buffer = ogg_sync_buffer(&sync, kRead);
         const size_t got = buffer ? io.read_func(buffer, 1, size_t(kRead), source) : 0;
         ogg_sync_wrote(&sync, long(got));
@@ -228,6 +229,35 @@ PageScan scanPages(const ov_callbacks& io, void* source) {
         ogg_stream_clear(&stream);
     ogg_sync_clear(&sync);
     return scan;
+}
+
+// The position the last page of the bytes states, when it is the end of the logical stream
+// `serial`; -1 otherwise. A page is at most 65307 bytes long.
+int64_t statedAtEnd(const ov_callbacks& io, void* source, uint64_t bytes, long serial) {
+    const uint64_t tail = std::min<uint64_t>(bytes, uint64_t(1) << 17);
+    if (io.seek_func(source, ogg_int64_t(bytes - tail), SEEK_SET) != 0)
+        return -1;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    int64_t stated = -1;
+    for (uint64_t read = 0; read < tail;) {
+        const long want = long(std::min<uint64_t>(tail - read, 1 << 16));
+        char* buffer = ogg_sync_buffer(&sync, want);
+        const size_t got = buffer ? io.read_func(buffer, 1, size_t(want), source) : 0;
+        if (got == 0)
+            break;
+        ogg_sync_wrote(&sync, long(got));
+        read += got;
+        ogg_page page;
+        for (int rc; (rc = ogg_sync_pageout(&sync, &page)) != 0;)
+            if (rc > 0)
+                stated = ogg_page_serialno(&page) == int(serial) && ogg_page_eos(&page)
+                             ? ogg_page_granulepos(&page)
+                             : -1;
+    }
+    const bool cutShort = sync.fill > sync.returned;
+    ogg_sync_clear(&sync);
+    return cutShort ? -1 : stated;
 }
 
 // The reason Ogg bytes that libvorbisfile refused are not Ogg Vorbis: what the first logical
@@ -334,7 +364,8 @@ struct VorbisDecoder::Impl {
     }
 };
 
-VorbisDecoder::VorbisDecoder(const std::string& path) : mImpl(std::make_unique<Impl>()), mLabel(path) {
+VorbisDecoder::VorbisDecoder(const std::string& path, Opening opening, const std::atomic<bool>* stop)
+    : mImpl(std::make_unique<Impl>()), mLabel(path), mOpening(opening), mStop(stop) {
     fs::ReadFailure failure;
     const int fd = fs::openRegularFile(path, failure);
     if (fd < 0)
@@ -364,11 +395,41 @@ VorbisDecoder::VorbisDecoder(DataSourceRef source)
 
 VorbisDecoder::~VorbisDecoder() = default;
 
+void VorbisDecoder::stopIfAsked() const {
+    if (mStop && mStop->load())
+        throw AudioFileExc(mLabel, "its opening was stopped");
+}
+
 void VorbisDecoder::open(void* source, const void* callbacks, uint64_t bytes) {
     mImpl->source = source;
     mImpl->io = *static_cast<const ov_callbacks*>(callbacks);
-    const PageScan pages = scanPages(mImpl->io, source);
+    if (mOpening == Opening::Headers) {
+        openHeaders(bytes);
+        return;
+    }
+    const PageScan pages = scanPages(mImpl->io, source, mStop);
+    stopIfAsked();
     mImpl->seekable = pages.oneStream;
+    openFormat();
+    const ogg_int64_t stated = mImpl->seekable ? ov_pcm_total(&mImpl->vf, -1) : -1;
+    if (mImpl->seekable && stated < 0)
+        throw AudioFileExc(mLabel, reasonFor(long(stated)));
+    // An intact file whose end decodes where its positions say is as long as they say; any other
+    // is decoded whole to count its frames.
+    if (pages.intact && stated > 0 && uint64_t(stated) <= mostFrames(bytes) && endHolds(stated)) {
+        mFrames = stated;
+    } else {
+        mFrames = countFrames(bytes);
+        mDecodedToOpen = mFrames;
+        if (mFrames == 0)
+            throw AudioFileExc(mLabel, "holds no audio that decodes");
+    }
+    mPagePositionsHold = mImpl->seekable && mFrames == stated;
+    rewind();
+}
+
+// Opens the bytes by their headers, and takes their format when it is one the show plays.
+void VorbisDecoder::openFormat() {
     reopen();
     vorbis_info* info = ov_info(&mImpl->vf, -1);
     if (!info)
@@ -376,21 +437,20 @@ void VorbisDecoder::open(void* source, const void* callbacks, uint64_t bytes) {
     const std::string unplayable = unplayableFormat(info->channels, info->rate);
     if (!unplayable.empty())
         throw AudioFileExc(mLabel, unplayable);
-    const ogg_int64_t stated = mImpl->seekable ? ov_pcm_total(&mImpl->vf, -1) : -1;
-    if (mImpl->seekable && stated < 0)
-        throw AudioFileExc(mLabel, reasonFor(long(stated)));
     mChannels = size_t(info->channels);
     mSampleRate = size_t(info->rate);
-    // An intact file whose end decodes where its positions say is as long as they say; any other
-    // is decoded whole to count its frames.
-    if (pages.intact && stated > 0 && uint64_t(stated) <= mostFrames(bytes) && endHolds(stated)) {
-        mFrames = stated;
-    } else {
-        mFrames = countFrames(bytes);
-        if (mFrames == 0)
-            throw AudioFileExc(mLabel, "holds no audio that decodes");
-    }
-    mPagePositionsHold = mImpl->seekable && mFrames == stated;
+}
+
+void VorbisDecoder::openHeaders(uint64_t bytes) {
+    mImpl->seekable = false;
+    openFormat();
+    // The first audio: a file without any that decodes is refused as a checked opening refuses it.
+    float** pcm = nullptr;
+    mDecodedToOpen = nextFrames(&pcm, 4096);
+    if (mDecodedToOpen == 0)
+        throw AudioFileExc(mLabel, "holds no audio that decodes");
+    const int64_t stated = statedAtEnd(mImpl->io, mImpl->source, bytes, ov_serialnumber(&mImpl->vf, -1));
+    mFrames = stated > 0 && uint64_t(stated) <= mostFrames(bytes) ? stated : 0;
     rewind();
 }
 
@@ -429,7 +489,9 @@ bool VorbisDecoder::endHolds(int64_t stated) {
             return false;
         mNext = from;
         const size_t wanted = size_t(stated - from);
-        return decode(nullptr, wanted + 1) == wanted;
+        const size_t got = decode(nullptr, wanted + 1);
+        mDecodedToOpen = int64_t(got);
+        return got == wanted;
     } catch (const AudioFileExc&) {
         return false; // said by the count that follows, should it fail too
     }
@@ -441,6 +503,7 @@ int64_t VorbisDecoder::countFrames(uint64_t bytes) {
     rewind();
     constexpr size_t kStep = size_t(1) << 16;
     for (;;) {
+        stopIfAsked();
         const size_t got = decode(nullptr, kStep);
         if (uint64_t(mNext) > most)
             throw AudioFileExc(mLabel,
@@ -506,7 +569,7 @@ size_t VorbisDecoder::read(float* dst, size_t frames) {
 }
 
 void VorbisDecoder::seek(int64_t frame) {
-    frame = std::clamp<int64_t>(frame, 0, mFrames);
+    frame = lengthChecked() ? std::clamp<int64_t>(frame, 0, mFrames) : std::max<int64_t>(frame, 0);
     if (frame == mNext)
         return;
     if (mPagePositionsHold) {
