@@ -36,6 +36,7 @@ struct FSOUND_STREAM {
     int64_t frames = 0;   // the length
     int64_t limit = 0;    // where the device stops handing frames: the length once checked
     bool checked = false; // the length is the frames the file decodes to
+    bool checkFailed = false;
     // The checked decoder, for the device thread to take when it renders the stream at the time.
     std::unique_ptr<kit::audio::VorbisDecoder> checkedDecoder;
     bool rendering = false; // the device thread is rendering it outside the engine mutex
@@ -265,8 +266,10 @@ void checkStream(Engine& e, FSOUND_STREAM& s) {
             checked.reset();
         }
     } else {
-        s.frames = positionFrame(e, s, nowNs());
+        // At least a millisecond, so that the show's clock reaches the end.
+        s.frames = std::max<int64_t>(positionFrame(e, s, nowNs()), (s.rate + 999) / 1000);
         s.pendingError = error + "; the track ends at " + secondsText(s.frames, s.rate);
+        s.checkFailed = true;
     }
     s.limit = s.frames;
     s.checked = true;
@@ -680,6 +683,12 @@ bool lengthChecked(FSOUND_STREAM* stream) {
     Engine& e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
     return stream && stream->checked;
+}
+
+bool checkFailed(FSOUND_STREAM* stream) {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return stream && stream->checkFailed;
 }
 
 void startTap(size_t frames) {

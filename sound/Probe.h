@@ -23,6 +23,8 @@ int64_t wallNowNs();
 
 // Whether the stream's file has been checked whole and its length is the frames that decode.
 bool lengthChecked(FSOUND_STREAM* stream);
+// Whether that check refused the file (said once, and the stream ended where it got to).
+bool checkFailed(FSOUND_STREAM* stream);
 // While held, the checks of streams opened wait to start.
 void holdChecks(bool held);
 
