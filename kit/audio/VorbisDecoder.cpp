@@ -43,6 +43,12 @@ std::string reasonFor(long code) {
         return "corrupt link in the stream";
     case OV_ENOSEEK:
         return "stream is not seekable";
+    case OV_FALSE:
+        return "no data where more was expected (has the file changed since it was opened?)";
+    case OV_EOF:
+        return "the data ends before the place sought (has the file changed since it was opened?)";
+    case OV_HOLE:
+        return "a gap in the data";
     default:
         return "decoder error " + std::to_string(code);
     }

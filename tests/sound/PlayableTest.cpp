@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -218,6 +220,57 @@ TEST(Playable, AStreamWhoseFileFailsItsCheckEndsAndSaysWhy) {
         times += entry.text.find(said) != std::string::npos;
     EXPECT_EQ(times, 1u);
     FSOUND_Close();
+}
+
+} // namespace
+
+namespace {
+
+// The file cut short under a stream that plays it, as when it is rewritten while the show runs:
+// the stream falls silent and says once which file broke, where and how.
+TEST(Playable, AStreamWhoseFileBreaksWhilePlayingSaysWhichFileWhereAndHow) {
+    TempDir dir;
+    const std::string bytes = soundtest::oggBytes(8.0, 2, 44100, 440, 0.5f);
+    // A chained file is read straight through: going back, it is opened again.
+    const std::string chain = soundtest::oggChain(
+        {soundtest::oggBytes(4.0, 2, 44100, 440, 0.5f), soundtest::oggBytes(4.0, 2, 44100, 440, 0.5f)}, true);
+    struct Case {
+        std::string bytes;
+        size_t keptBytes;
+        int playedFromMs; // before the file breaks
+        int seekMs;
+        const char* reason;
+    };
+    for (const Case& c :
+         {Case{bytes, bytes.size() / 4, 0, 6000, "6.0 s: the data ends before the place sought"},
+          Case{chain, 0, 2000, 1000, "1.0 s: not Ogg Vorbis data: the file is empty"}}) {
+        SCOPED_TRACE(c.reason);
+        const std::string path = dir.write("breaking.ogg", c.bytes);
+        ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
+        FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(bltest::waitUntil([&] { return sound::probe::lengthChecked(s); }));
+        ASSERT_TRUE(FSOUND_Stream_SetTime(s, c.playedFromMs));
+        ASSERT_EQ(FSOUND_Stream_Play(0, s), 0);
+        const uint64_t played = sound::probe::snapshot().callbacks + 3;
+        ASSERT_TRUE(bltest::waitUntil([&] { return sound::probe::snapshot().callbacks >= played; }));
+        ASSERT_TRUE(FSOUND_Stream_Stop(s));
+        std::filesystem::resize_file(path, c.keptBytes);
+        kit::log::ScopedCapture log;
+        ASSERT_TRUE(FSOUND_Stream_SetTime(s, c.seekMs));
+        ASSERT_EQ(FSOUND_Stream_Play(0, s), 0);
+        const uint64_t after = sound::probe::snapshot().callbacks + 3;
+        ASSERT_TRUE(bltest::waitUntil([&] { return sound::probe::snapshot().callbacks >= after; }));
+        FSOUND_Stream_GetTime(s);
+        ASSERT_EQ(log.entries().size(), 1u);
+        const std::string said = log.entries()[0].text;
+        EXPECT_NE(said.find("music \"" + path + "\" stopped playing at " + c.reason), std::string::npos)
+            << said;
+        EXPECT_EQ(said.find("decoder error"), std::string::npos) << said;
+        EXPECT_EQ(sound::probe::snapshot().peak, 0.0f) << "the broken stream is still heard";
+        EXPECT_TRUE(FSOUND_Stream_Close(s));
+        FSOUND_Close();
+    }
 }
 
 } // namespace
