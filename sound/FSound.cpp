@@ -20,12 +20,13 @@
 #include <thread>
 #include <vector>
 
-// A stream's clock (guarded by the engine's mutex) and its decoding state (touched only by the
-// audio device thread once the stream is open).
+// A stream's clock (guarded by the engine's mutex) and its decoding state (touched by the audio
+// device thread once the stream is open, and by the stream's checker, under the engine mutex,
+// between two device blocks).
 //
 // A stream opens on the file's headers, its first audio and the length its last page states; a
 // thread of its own then checks the whole file (kit::audio::Opening::Checked) and publishes the
-// length it found, with the checked decoder, which the device thread plays from then on. Until
+// length it found, with the checked decoder, which the device plays from then on. Until
 // then the stated length is reported (0 when the file states none it can hold) and the position
 // stays short of it, so that a false statement neither ends the track early nor lets a seek go
 // past what is known.
@@ -37,8 +38,6 @@ struct FSOUND_STREAM {
     int64_t limit = 0;    // where the device stops handing frames: the length once checked
     bool checked = false; // the length is the frames the file decodes to
     bool checkFailed = false;
-    // The checked decoder, for the device thread to take when it renders the stream at the time.
-    std::unique_ptr<kit::audio::VorbisDecoder> checkedDecoder;
     bool rendering = false; // the device thread is rendering it outside the engine mutex
     std::atomic<bool> stopChecking{false};
     std::thread checker;
@@ -255,16 +254,20 @@ void checkStream(Engine& e, FSOUND_STREAM& s) {
             return;
         error = ex.what();
     }
-    std::lock_guard<std::mutex> lock(e.mutex);
+    // The decoders change hands between two device blocks.
+    std::unique_lock<std::mutex> lock(e.mutex);
+    while (s.rendering) {
+        lock.unlock();
+        if (s.stopChecking)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        lock.lock();
+    }
     if (checked) {
         s.frames = checked->numFrames();
-        if (s.rendering) {
-            s.checkedDecoder = std::move(checked);
-        } else {
-            s.decoder.swap(checked); // the headers' decoder goes here, its file closed at once
-            s.decodedNext = -1;
-            checked.reset();
-        }
+        s.decoder.swap(checked); // the headers' decoder goes here, its file closed at once
+        s.decodedNext = -1;
+        checked.reset();
     } else {
         // At least a millisecond, so that the show's clock reaches the end.
         s.frames = std::max<int64_t>(positionFrame(e, s, nowNs()), (s.rate + 999) / 1000);
@@ -328,7 +331,6 @@ void audioCallback(void* user, Uint8* bytes, int length) {
         FSOUND_STREAM* stream;
         int64_t start;
         int frames;
-        std::unique_ptr<kit::audio::VorbisDecoder> checked; // to play from now on
     };
     Job jobs[kMaxChannels];
     size_t jobCount = 0;
@@ -341,20 +343,13 @@ void audioCallback(void* user, Uint8* bytes, int length) {
                 continue;
             const int64_t start = handedEnd(*s);
             s->rendering = true;
-            jobs[jobCount++] = {s, start, int(std::clamp<int64_t>(s->limit - start, 0, frames)),
-                                std::move(s->checkedDecoder)};
+            jobs[jobCount++] = {s, start, int(std::clamp<int64_t>(s->limit - start, 0, frames))};
         }
     }
 
     std::string errors[kMaxChannels];
-    for (size_t j = 0; j < jobCount; ++j) {
-        FSOUND_STREAM& s = *jobs[j].stream;
-        if (jobs[j].checked) {
-            s.decoder.swap(jobs[j].checked); // the one it replaces goes with the job
-            s.decodedNext = -1;
-        }
-        render(s, jobs[j].start, jobs[j].frames, out, errors[j]);
-    }
+    for (size_t j = 0; j < jobCount; ++j)
+        render(*jobs[j].stream, jobs[j].start, jobs[j].frames, out, errors[j]);
     float peak = 0;
     for (int i = 0; i < frames * 2; ++i) {
         out[i] = std::clamp(out[i], -1.0f, 1.0f);
