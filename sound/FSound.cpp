@@ -34,6 +34,7 @@ struct FSOUND_STREAM {
     std::string name;
     std::unique_ptr<kit::audio::VorbisDecoder> decoder;
     int rate = 0;
+    size_t channels = 0;
     int64_t frames = 0;   // the length
     int64_t limit = 0;    // where the device stops handing frames: the length once checked
     bool checked = false; // the length is the frames the file decodes to
@@ -247,7 +248,7 @@ void checkStream(Engine& e, FSOUND_STREAM& s) {
     try {
         checked = std::make_unique<kit::audio::VorbisDecoder>(s.name, kit::audio::Opening::Checked,
                                                               &s.stopChecking);
-        if (checked->sampleRate() != size_t(s.rate))
+        if (checked->sampleRate() != size_t(s.rate) || checked->numChannels() != s.channels)
             throw kit::audio::AudioFileExc(s.name, "it changed since it was opened");
     } catch (const kit::audio::AudioFileExc& ex) {
         if (s.stopChecking)
@@ -531,6 +532,7 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
     s->name = name;
     // The decoder took only music the device plays (kit/audio/Playable.h).
     s->rate = int(s->decoder->sampleRate());
+    s->channels = s->decoder->numChannels();
     s->frames = s->decoder->numFrames();
     s->limit = INT64_MAX;
     FSOUND_STREAM* stream = s.get();
