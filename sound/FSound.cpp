@@ -652,7 +652,9 @@ bool FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
     DeviceLock device(e);
     std::lock_guard<std::mutex> lock(e.mutex);
     reportPendingError(*stream);
-    if (ms < 0 || ms > msOf(stream->frames, stream->rate))
+    // A stream of no known length takes no seek: the seek bar would map every place to 0.
+    const bool lengthKnown = stream->checked || stream->frames > 0;
+    if (!lengthKnown || ms < 0 || ms > msOf(stream->frames, stream->rate))
         return false;
     stream->frame = frameOf(ms, stream->rate);
     stream->restart = true;

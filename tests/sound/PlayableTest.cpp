@@ -151,17 +151,21 @@ TEST(Playable, UntilItsFileIsCheckedAStreamReportsTheStatedLengthAndStaysShortOf
     const std::string genuine = dir.write("genuine.ogg", tone);
     const std::string statingLess = dir.write("less.ogg", soundtest::withStatedLength(tone, 441)); // 10 ms
     const std::string statingMore = dir.write("more.ogg", soundtest::withStatedLength(tone, 10 * 44100));
+    // Its last page ends another logical stream: it states no length of the first.
+    const std::string chain = dir.write("chain.ogg", soundtest::oggChain({tone, tone}, true));
     ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
     std::vector<FSOUND_STREAM*> streams;
     {
         HeldChecks held;
-        for (const auto& path : {genuine, statingLess, statingMore})
+        for (const auto& path : {genuine, statingLess, statingMore, chain})
             streams.push_back(FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0));
         for (FSOUND_STREAM* s : streams)
             ASSERT_NE(s, nullptr);
         EXPECT_EQ(FSOUND_Stream_GetLengthMs(streams[0]), 4000);
         EXPECT_EQ(FSOUND_Stream_GetLengthMs(streams[1]), 10);
         EXPECT_EQ(FSOUND_Stream_GetLengthMs(streams[2]), 10000);
+        EXPECT_EQ(FSOUND_Stream_GetLengthMs(streams[3]), 0);
+        EXPECT_FALSE(FSOUND_Stream_SetTime(streams[3], 0)) << "a seek without a length";
 
         // The stream that states 10 ms plays on past them, its position held at 9.
         ASSERT_EQ(FSOUND_Stream_Play(0, streams[1]), 0);
@@ -180,7 +184,7 @@ TEST(Playable, UntilItsFileIsCheckedAStreamReportsTheStatedLengthAndStaysShortOf
     for (FSOUND_STREAM* s : streams)
         ASSERT_TRUE(bltest::waitUntil([&] { return sound::probe::lengthChecked(s); }));
     // Then each is as long as its audio (a forged end cuts a file's last block, or does not).
-    const std::vector<std::string> paths = {genuine, statingLess, statingMore};
+    const std::vector<std::string> paths = {genuine, statingLess, statingMore, chain};
     for (size_t i = 0; i < streams.size(); ++i) {
         EXPECT_EQ(FSOUND_Stream_GetLengthMs(streams[i]),
                   int(soundtest::decodeStereo(paths[i]).size() / 2 * 1000 / 44100));
