@@ -1,5 +1,6 @@
 #include "sound/fsound.h"
 
+#include "kit/audio/Playable.h"
 #include "kit/audio/VorbisDecoder.h"
 #include "kit/log/Log.h"
 #include "sound/AlsaErrors.h"
@@ -8,6 +9,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -15,15 +17,31 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-// A stream's clock (guarded by the engine's mutex) and its decoding state (touched only by the
-// audio device thread once the stream is open).
+// A stream's clock (guarded by the engine's mutex) and its decoding state (touched by the audio
+// device thread once the stream is open, and by the stream's checker, under the engine mutex,
+// between two device blocks).
+//
+// A stream opens on the file's headers, its first audio and the length its last page states; a
+// thread of its own then checks the whole file (kit::audio::Opening::Checked) and publishes the
+// length it found, with the checked decoder, which the device plays from then on. Until
+// then the stated length is reported (0 when the file states none it can hold) and the position
+// stays short of it, so that a false statement neither ends the track early nor lets a seek go
+// past what is known.
 struct FSOUND_STREAM {
     std::string name;
     std::unique_ptr<kit::audio::VorbisDecoder> decoder;
     int rate = 0;
-    int64_t frames = 0;
+    size_t channels = 0;
+    int64_t frames = 0;   // the length
+    int64_t limit = 0;    // where the device stops handing frames: the length once checked
+    bool checked = false; // the length is the frames the file decodes to
+    bool checkFailed = false;
+    bool rendering = false; // the device thread is rendering it outside the engine mutex
+    std::atomic<bool> stopChecking{false};
+    std::thread checker;
 
     int channel = -1;
     bool running = false; // on a channel that is not paused
@@ -38,10 +56,22 @@ struct FSOUND_STREAM {
     int64_t blockNs = 0;
     std::string pendingError; // a decoding failure seen by the device thread, logged by the caller's thread
 
-    // Device thread only.
+    // The device thread's, and the checker's under the engine mutex while the device thread does
+    // not render the stream.
     int64_t decodedNext = 0; // the frame the decoder reads next
     std::vector<float> chunk;
     bool failed = false;
+
+    FSOUND_STREAM() = default;
+    FSOUND_STREAM(const FSOUND_STREAM&) = delete;
+    FSOUND_STREAM& operator=(const FSOUND_STREAM&) = delete;
+    ~FSOUND_STREAM() { stopChecker(); }
+    // Not under the engine mutex, which the checker takes to publish.
+    void stopChecker() {
+        stopChecking = true;
+        if (checker.joinable())
+            checker.join();
+    }
 };
 
 namespace {
@@ -49,8 +79,8 @@ namespace {
 constexpr float kVersion = 3.6f;
 constexpr int kMaxChannels = 32;
 // The rates the device is opened at: a mixing rate, or a stream's own.
-constexpr int kMinRate = 8000;
-constexpr int kMaxRate = 192000;
+constexpr int kMinRate = int(kit::audio::kMinSampleRate);
+constexpr int kMaxRate = int(kit::audio::kMaxSampleRate);
 
 int64_t nowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -79,6 +109,12 @@ int64_t frameOf(int ms, int rate) {
     return (int64_t(ms) * rate + 999) / 1000;
 }
 
+// A frame's time as "12.3 s".
+std::string secondsText(int64_t frame, int rate) {
+    const int tenths = int(std::min<int64_t>(scaled(std::max<int64_t>(frame, 0), 10, rate), INT_MAX));
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " s";
+}
+
 struct Channel {
     FSOUND_STREAM* stream = nullptr;
     bool paused = false;
@@ -96,6 +132,7 @@ struct Engine {
     // Changed only by the caller's thread, with the device closed.
     SDL_AudioDeviceID device = 0;
     int deviceRate = 0;
+    std::atomic<bool> checksHeld{false};
     std::vector<std::unique_ptr<FSOUND_STREAM>> streams; // open until closed; freed at exit
     sound::probe::State probe;
     bool tapping = false;
@@ -154,7 +191,7 @@ int64_t positionFrame(const Engine& e, const FSOUND_STREAM& s, int64_t now) {
         return s.frame;
     if (!e.device)
         return s.frame +
-               std::min(framesIn(now - s.anchorNs, s.rate), std::max<int64_t>(s.frames - s.frame, 0));
+               std::min(framesIn(now - s.anchorNs, s.rate), std::max<int64_t>(s.limit - s.frame, 0));
     if (s.restart)
         return s.frame;
     return s.blockStart + std::min<int64_t>(framesIn(now - s.blockNs, e.deviceRate), s.blockFrames);
@@ -199,6 +236,49 @@ void reportPendingError(FSOUND_STREAM& s) {
     }
 }
 
+// --- the checker ---
+
+// Checks the whole file of a stream and publishes what it found. A file that fails the check
+// ends where the stream got to, said once.
+void checkStream(Engine& e, FSOUND_STREAM& s) {
+    while (e.checksHeld && !s.stopChecking)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::unique_ptr<kit::audio::VorbisDecoder> checked;
+    std::string error;
+    try {
+        checked = std::make_unique<kit::audio::VorbisDecoder>(s.name, kit::audio::Opening::Checked,
+                                                              &s.stopChecking);
+        if (checked->sampleRate() != size_t(s.rate) || checked->numChannels() != s.channels)
+            throw kit::audio::AudioFileExc(s.name, "it changed since it was opened");
+    } catch (const kit::audio::AudioFileExc& ex) {
+        if (s.stopChecking)
+            return;
+        error = ex.what();
+    }
+    // The decoders change hands between two device blocks.
+    std::unique_lock<std::mutex> lock(e.mutex);
+    while (s.rendering) {
+        lock.unlock();
+        if (s.stopChecking)
+            return;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        lock.lock();
+    }
+    if (checked) {
+        s.frames = checked->numFrames();
+        s.decoder.swap(checked); // the headers' decoder goes here, its file closed at once
+        s.decodedNext = -1;
+        checked.reset();
+    } else {
+        // At least a millisecond, so that the show's clock reaches the end.
+        s.frames = std::max<int64_t>(positionFrame(e, s, nowNs()), (s.rate + 999) / 1000);
+        s.pendingError = error + "; the track ends at " + secondsText(s.frames, s.rate);
+        s.checkFailed = true;
+    }
+    s.limit = s.frames;
+    s.checked = true;
+}
+
 // --- device thread ---
 
 // Adds the stream's frames [start, start + frames) to `out` (interleaved stereo). A decoding
@@ -222,9 +302,14 @@ void render(FSOUND_STREAM& s, int64_t start, int frames, float* out, std::string
             out[f * 2] += in[0];
             out[f * 2 + 1] += channels > 1 ? in[1] : in[0];
         }
+    } catch (const kit::audio::AudioFileExc& ex) {
+        s.failed = true;
+        error = "music \"" + s.name + "\" stopped playing at " + secondsText(start, s.rate) + ": " +
+                ex.reason() + "; the rest of the track is silent";
     } catch (const std::exception& ex) {
         s.failed = true;
-        error = ex.what();
+        error =
+            "music \"" + s.name + "\" stopped playing at " + secondsText(start, s.rate) + ": " + ex.what();
     }
 }
 
@@ -258,7 +343,8 @@ void audioCallback(void* user, Uint8* bytes, int length) {
             if (!s || !s->running || jobCount == kMaxChannels)
                 continue;
             const int64_t start = handedEnd(*s);
-            jobs[jobCount++] = {s, start, int(std::clamp<int64_t>(s->frames - start, 0, frames))};
+            s->rendering = true;
+            jobs[jobCount++] = {s, start, int(std::clamp<int64_t>(s->limit - start, 0, frames))};
         }
     }
 
@@ -274,6 +360,7 @@ void audioCallback(void* user, Uint8* bytes, int length) {
     std::lock_guard<std::mutex> lock(e.mutex);
     for (size_t j = 0; j < jobCount; ++j) {
         FSOUND_STREAM& s = *jobs[j].stream;
+        s.rendering = false;
         s.blockStart = jobs[j].start;
         s.blockFrames = jobs[j].frames;
         s.blockNs = wall;
@@ -437,23 +524,22 @@ FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int /*mode*/, i
     }
     auto s = std::make_unique<FSOUND_STREAM>();
     try {
-        s->decoder = std::make_unique<kit::audio::VorbisDecoder>(name);
+        s->decoder = std::make_unique<kit::audio::VorbisDecoder>(name, kit::audio::Opening::Headers);
     } catch (const kit::audio::AudioFileExc& ex) {
         KIT_LOG_W(ex.what());
         return nullptr;
     }
     s->name = name;
+    // The decoder took only music the device plays (kit/audio/Playable.h).
     s->rate = int(s->decoder->sampleRate());
-    if (s->rate < kMinRate || s->rate > kMaxRate) {
-        KIT_LOG_W("Cannot open stream \"" << name << "\": its sample rate of " << s->rate
-                                          << " Hz is outside the " << kMinRate << " to " << kMaxRate
-                                          << " Hz the audio device plays");
-        return nullptr;
-    }
+    s->channels = s->decoder->numChannels();
     s->frames = s->decoder->numFrames();
+    s->limit = INT64_MAX;
+    FSOUND_STREAM* stream = s.get();
     std::lock_guard<std::mutex> lock(e.mutex);
     e.streams.push_back(std::move(s));
-    return e.streams.back().get();
+    stream->checker = std::thread(checkStream, std::ref(e), std::ref(*stream));
+    return stream;
 }
 
 bool FSOUND_Stream_Close(FSOUND_STREAM* stream) {
@@ -473,7 +559,8 @@ bool FSOUND_Stream_Close(FSOUND_STREAM* stream) {
         closed = std::move(*open);
         e.streams.erase(open);
     }
-    // The file and the decoder are released outside the locks.
+    // The checker is stopped, and the file and the decoders released, outside the locks.
+    closed->stopChecker();
     return true;
 }
 
@@ -496,7 +583,7 @@ int FSOUND_Stream_Play(int channel, FSOUND_STREAM* stream) {
     if (c.stream && c.stream != stream)
         detach(e, *c.stream, now);
     detach(e, *stream, now);
-    if (stream->frame >= stream->frames)
+    if (stream->checked && stream->frame >= stream->frames)
         stream->frame = 0;
     c.stream = stream;
     c.paused = false;
@@ -544,12 +631,17 @@ int FSOUND_Stream_GetTime(FSOUND_STREAM* stream) {
     Engine& e = engine();
     std::lock_guard<std::mutex> lock(e.mutex);
     reportPendingError(*stream);
-    return msOf(positionFrame(e, *stream, nowNs()), stream->rate);
+    const int ms = msOf(positionFrame(e, *stream, nowNs()), stream->rate);
+    if (stream->checked || stream->frames == 0)
+        return ms;
+    return std::min(ms, std::max(0, msOf(stream->frames, stream->rate) - 1));
 }
 
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM* stream) {
     if (!stream)
         return 0;
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
     return msOf(stream->frames, stream->rate);
 }
 
@@ -560,7 +652,9 @@ bool FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms) {
     DeviceLock device(e);
     std::lock_guard<std::mutex> lock(e.mutex);
     reportPendingError(*stream);
-    if (ms < 0 || ms > msOf(stream->frames, stream->rate))
+    // A stream of no known length takes no seek: the seek bar would map every place to 0.
+    const bool lengthKnown = stream->checked || stream->frames > 0;
+    if (!lengthKnown || ms < 0 || ms > msOf(stream->frames, stream->rate))
         return false;
     stream->frame = frameOf(ms, stream->rate);
     stream->restart = true;
@@ -578,6 +672,22 @@ State snapshot() {
 
 int64_t wallNowNs() {
     return nowNs();
+}
+
+void holdChecks(bool held) {
+    engine().checksHeld = held;
+}
+
+bool lengthChecked(FSOUND_STREAM* stream) {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return stream && stream->checked;
+}
+
+bool checkFailed(FSOUND_STREAM* stream) {
+    Engine& e = engine();
+    std::lock_guard<std::mutex> lock(e.mutex);
+    return stream && stream->checkFailed;
 }
 
 void startTap(size_t frames) {

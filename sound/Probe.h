@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+struct FSOUND_STREAM;
+
 namespace sound::probe {
 
 struct State {
@@ -18,6 +20,13 @@ struct State {
 State snapshot();
 // The monotonic clock stream positions run on, in nanoseconds.
 int64_t wallNowNs();
+
+// Whether the stream's file has been checked whole and its length is the frames that decode.
+bool lengthChecked(FSOUND_STREAM* stream);
+// Whether that check refused the file (said once, and the stream ended where it got to).
+bool checkFailed(FSOUND_STREAM* stream);
+// While held, the checks of streams opened wait to start.
+void holdChecks(bool held);
 
 // One device block as the tap saw it.
 struct TapBlock {

@@ -34,9 +34,12 @@ bool FSOUND_Init(int mixRate, int maxChannels, unsigned int flags);
 void FSOUND_Close();
 
 // Opens an Ogg Vorbis file as a stream, stopped at 0. Empty handle (nullptr) when the library
-// is not running, the file cannot be opened as Ogg Vorbis or its sample rate is not one the
-// device plays, 8000 to 192000 Hz (logged). Its length is the audio that decodes, whatever its
-// pages state. Seeking is always sample-accurate whatever the mode; `length` is unused.
+// is not running, or the file cannot be opened as Ogg Vorbis or is not music the device plays
+// (kit/audio/Playable.h; logged). The file is then checked whole on a thread of the library; until
+// that ends, the length is what the file states (0 when it states none it could hold) and the
+// position stays a millisecond short of it. Then the length is the audio that decodes, whatever
+// its pages state; a file that fails the check ends where it got to (logged). Seeking is always
+// sample-accurate whatever the mode; `length` is unused.
 FSOUND_STREAM* FSOUND_Stream_OpenFile(const char* name, unsigned int mode, int length);
 // Stops the stream and releases it (its file and decoder); the handle is invalid afterwards.
 // False for an empty handle or one that is not open.
@@ -54,5 +57,6 @@ bool FSOUND_SetPaused(int channel, bool paused);
 int FSOUND_Stream_GetTime(FSOUND_STREAM* stream);
 int FSOUND_Stream_GetLengthMs(FSOUND_STREAM* stream);
 // Moves the position (0 to the length); the next FSOUND_Stream_GetTime reports it. A time out of
-// that range is refused and the position stays.
+// that range is refused and the position stays, as is any time while the stream's file is being
+// checked and states no length.
 bool FSOUND_Stream_SetTime(FSOUND_STREAM* stream, int ms);

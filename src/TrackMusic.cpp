@@ -26,8 +26,12 @@ FSOUND_STREAM* openTrackMusic(const std::string& track, std::string& failure) {
             return nullptr;
         }
     }
-    KIT_LOG_I("music \"" << file << "\": " << std::fixed << std::setprecision(1)
-                         << FSOUND_Stream_GetLengthMs(stream) / 1000.0 << " s");
+    // A file that states no length it could hold is measured while it plays.
+    if (FSOUND_Stream_GetLengthMs(stream) > 0)
+        KIT_LOG_I("music \"" << file << "\": " << std::fixed << std::setprecision(1)
+                             << FSOUND_Stream_GetLengthMs(stream) / 1000.0 << " s");
+    else
+        KIT_LOG_I("music \"" << file << "\": its length is found as it plays");
     return stream;
 }
 

@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include "kit/app/TestRunner.h"
+#include "sound/Probe.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/WaitUntil.h"
 
 namespace bl {
 void registerResources();
@@ -100,6 +102,10 @@ class RunningShow : public ::testing::Test {
         holdMusicAt(*app, 0);
         runner->setup();
         runner->runFrames(1);
+        // The sound library checks the music file on a thread of its own: the show goes on once
+        // it has, as it does a moment after the file opens, so that the music plays to its end.
+        if (app->mStream)
+            ASSERT_TRUE(waitUntil([&] { return sound::probe::lengthChecked(app->mStream); }));
     }
     ShowFolder folder;
     std::unique_ptr<kit::app::TestRunner> runner;

@@ -6,9 +6,11 @@
 #include <malloc.h>
 
 #include "kit/log/Log.h"
+#include "sound/Probe.h"
 #include "sound/fsound.h"
 #include "tests/app/AppFixture.h"
 #include "tests/sound/OggFixture.h"
+#include "tests/support/WaitUntil.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BL_ASAN 1
@@ -54,8 +56,14 @@ TEST(TrackChange, HundredsOfChangesKeepOpenFilesAndMemoryFlat) {
         ASSERT_FALSE(app.mNextScene);
         ASSERT_NE(app.mStream, nullptr);
     };
+    // The sound library checks each stream's file on a thread of its own, which holds the file a
+    // moment: the files are counted once the current stream's check is done.
+    auto checked = [&] {
+        return bltest::waitUntil([&] { return sound::probe::lengthChecked(app.mStream); });
+    };
     for (int i = 0; i < 4; ++i) // past first-use allocations
         changeTrack();
+    ASSERT_TRUE(checked());
     const size_t filesBefore = openFiles();
     const size_t heapBefore = heapInUse();
 
@@ -66,6 +74,7 @@ TEST(TrackChange, HundredsOfChangesKeepOpenFilesAndMemoryFlat) {
             return;
     }
 
+    ASSERT_TRUE(checked());
     EXPECT_EQ(openFiles(), filesBefore);
     // An open stream holds well over a megabyte; a few of them would show.
     EXPECT_LT(heapInUse(), heapBefore + (2u << 20));

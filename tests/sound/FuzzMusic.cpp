@@ -65,15 +65,23 @@ void waitForBlocks(uint64_t count) {
         std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
-// The stream of a file the whole-file decode gave `waveformMs` of: the two agree on its length.
+// The stream of a file the whole-file decode gave `waveformMs` of (-1: refused): the two take the
+// same files and agree on their length, once the stream has checked its file.
 void stream(const std::string& path, int64_t waveformMs) {
     if (!soundRunning())
         return;
     FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
-    if (!s)
+    if (!s) {
+        if (waveformMs >= 0)
+            std::abort(); // the stream refuses music the waveform took
         return;
+    }
+    while (!sound::probe::lengthChecked(s))
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (sound::probe::checkFailed(s) != (waveformMs < 0))
+        std::abort(); // one of them refuses what the other takes
     const int length = FSOUND_Stream_GetLengthMs(s);
-    if (length < 0 || length != waveformMs)
+    if (length < 0 || (waveformMs >= 0 && length != waveformMs))
         std::abort();
     for (int ms : {length / 2, length, -1, length + 1, 0})
         FSOUND_Stream_SetTime(s, ms);

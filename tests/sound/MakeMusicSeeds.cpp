@@ -1,7 +1,7 @@
 // Writes the music fuzz target's seeds that reach the length paths into a folder (the committed
-// ones are in tests/sound/fuzz-corpus): chained files, lengths the last page states falsely, and a
-// file shorter than a block. Mono 8 kHz keeps them to kilobytes; the same library version always
-// writes the same bytes.
+// ones are in tests/sound/fuzz-corpus): chained files, lengths the last page states falsely, a
+// file shorter than a block, and files refused for their rate, their codec or their cut headers. Mono 8 kHz
+// keeps them to kilobytes; the same library version always writes the same bytes.
 //
 //   make_music_seeds FOLDER
 #include "tests/sound/OggFixture.h"
@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
         {"stating-2p62-frames.ogg", soundtest::withStatedLength(clip, int64_t(1) << 62)},
         {"stating-too-few-frames.ogg", soundtest::withStatedLength(clip, 100)},
         {"shorter-than-a-block.ogg", soundtest::sweepOggBytes(0.005, 1, kRate)},
+        {"rate-7999.ogg", soundtest::withSampleRate(links[0], 7999)},
+        {"opus-head.ogg", soundtest::oggOfPackets({std::string("OpusHead\x01\x02\x38\x01", 12), "OpusTags"})},
+        {"cut-in-headers.ogg", soundtest::oggHeadersOnly(links[0]).substr(0, 200)},
     };
     try {
         for (const auto& [name, bytes] : seeds) {

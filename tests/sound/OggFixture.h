@@ -1,7 +1,7 @@
 #pragma once
 // Small Ogg Vorbis files written into a fresh temporary folder for the sound tests.
-#include "tests/support/TempFolder.h"
 #include "tests/sound/OggPages.h"
+#include "tests/support/TempFolder.h"
 #include "tools/music/OggEncoder.h"
 
 #include <cmath>
@@ -103,6 +103,33 @@ inline std::string oggChain(const std::vector<std::string>& links, bool ownSeria
     for (size_t i = 0; i < links.size(); ++i)
         chain += ownSerials ? withSerial(links[i], uint32_t(0x5e000 + i)) : links[i];
     return chain;
+}
+
+// An Ogg file of one logical stream holding these packets, the first on a page of its own, as
+// another codec's file begins.
+inline std::string oggOfPackets(const std::vector<std::string>& packets) {
+    ogg_stream_state os;
+    ogg_stream_init(&os, 0x0c0dec);
+    std::string out;
+    auto append = [&](const ogg_page& page) {
+        out.append(reinterpret_cast<const char*>(page.header), size_t(page.header_len));
+        out.append(reinterpret_cast<const char*>(page.body), size_t(page.body_len));
+    };
+    ogg_page page;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        std::string bytes = packets[i];
+        ogg_packet packet{};
+        packet.packet = reinterpret_cast<unsigned char*>(bytes.data());
+        packet.bytes = long(bytes.size());
+        packet.b_o_s = i == 0;
+        packet.e_o_s = i + 1 == packets.size();
+        packet.packetno = ogg_int64_t(i);
+        ogg_stream_packetin(&os, &packet);
+        while (ogg_stream_flush(&os, &page))
+            append(page);
+    }
+    ogg_stream_clear(&os);
+    return out;
 }
 
 class TempDir : public bltest::TempFolder {

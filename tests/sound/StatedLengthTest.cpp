@@ -2,10 +2,12 @@
 // chained files (links in their own logical streams, or joined copies that share one). The frames
 // that decode, as libvorbisfile gives them read straight through, are the length everywhere.
 #include "kit/audio/Audio.h"
+#include "sound/Probe.h"
 #include "sound/fsound.h"
 #include "tests/sound/Delivered.h"
-#include "tests/support/HeldMemory.h"
 #include "tests/sound/OggFixture.h"
+#include "tests/support/HeldMemory.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +98,7 @@ TEST(StatedLength, TheStreamIsAsLongAsTheWaveformAndSeeksToItsEnd) {
 
         FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
         ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(bltest::waitUntil([&] { return sound::probe::lengthChecked(s); }));
         const int length = FSOUND_Stream_GetLengthMs(s);
         EXPECT_EQ(length, int(frames * 1000 / 44100));
         EXPECT_TRUE(FSOUND_Stream_SetTime(s, length));
@@ -123,6 +126,7 @@ TEST(StatedLength, AChainWhoseLastLinkLostItsHeadersPlaysTheLinksBeforeIt) {
     ASSERT_TRUE(FSOUND_Init(44100, 2, 0));
     FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
     ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(bltest::waitUntil([&] { return sound::probe::lengthChecked(s); }));
     EXPECT_EQ(FSOUND_Stream_GetLengthMs(s), int(before * 1000 / 44100));
     FSOUND_Close();
 }

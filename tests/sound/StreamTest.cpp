@@ -67,9 +67,11 @@ class Stream : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(FSOUND_Init(44100, 2, 0)); }
     void TearDown() override { FSOUND_Close(); }
 
+    // A stream whose file has been checked whole, as it is a moment after it opens.
     FSOUND_STREAM* open(const std::string& path) {
         FSOUND_STREAM* s = FSOUND_Stream_OpenFile(path.c_str(), 0x20000, 0);
         EXPECT_NE(s, nullptr) << path;
+        EXPECT_TRUE(waitUntil([&] { return sound::probe::lengthChecked(s); })) << path;
         return s;
     }
 

@@ -19,7 +19,7 @@ void appendPage(std::string& out, const ogg_page& page) {
 } // namespace
 
 std::string encodeOggVorbis(const float* interleaved, size_t frames, int channels, int sampleRate,
-                            float quality, const std::string& title) {
+                            float quality, const std::string& title, size_t times) {
     vorbis_info vi;
     vorbis_info_init(&vi);
     if (vorbis_encode_init_vbr(&vi, channels, sampleRate, quality) != 0) {
@@ -50,15 +50,16 @@ std::string encodeOggVorbis(const float* interleaved, size_t frames, int channel
         appendPage(out, page);
 
     const size_t chunk = 1024;
+    const size_t total = frames * times;
     size_t done = 0;
     bool eos = false;
     while (!eos) {
-        size_t n = std::min(chunk, frames - done);
+        size_t n = std::min(chunk, total - done);
         if (n > 0) {
             float** buffer = vorbis_analysis_buffer(&vd, int(n));
             for (size_t f = 0; f < n; ++f)
                 for (int c = 0; c < channels; ++c)
-                    buffer[c][f] = interleaved[(done + f) * size_t(channels) + size_t(c)];
+                    buffer[c][f] = interleaved[(done + f) % frames * size_t(channels) + size_t(c)];
             done += n;
         }
         vorbis_analysis_wrote(&vd, int(n)); // 0 marks the end of the input
