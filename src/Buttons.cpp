@@ -9,6 +9,7 @@
 #include "kit/log/Log.h"
 #include "sound/fsound.h"
 #include "src/BrightloomEngine.h"
+#include "src/timeline/AtomicFile.h"
 
 namespace bl {
 
@@ -110,27 +111,27 @@ void BrightloomEngineApp::onQuit() {
 }
 
 namespace {
-// Names tried for one frame's screenshot before giving up.
-constexpr int kMaxScreenshotNames = 1000;
-
-// Takes the first free name of "<stem>.png", "<stem>-2.png", ... by creating it empty, so that
-// nothing there (a file, a link, one that appears meanwhile) is ever written over. Empty when
-// none could be taken; `error` then says why.
-std::string takeFreeName(const std::string& stem, std::string& error) {
-    for (int n = 1; n <= kMaxScreenshotNames; ++n) {
-        const std::string path = stem + (n > 1 ? "-" + std::to_string(n) : std::string()) + ".png";
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST) {
-            error = "cannot create \"" + path + "\": " + std::strerror(errno);
-            return {};
-        }
+// Creates the file empty, so that nothing there (a file, a link, one that appears meanwhile) is
+// ever written over.
+CreateResult createEmpty(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return CreateResult::Created;
     }
-    error = "the names up to \"" + stem + "-" + std::to_string(kMaxScreenshotNames) + ".png\" are all taken";
-    return {};
+    if (errno == EEXIST)
+        return CreateResult::NameTaken;
+    error = "cannot create \"" + path + "\": " + std::strerror(errno);
+    return CreateResult::Failed;
+}
+
+// Takes the first free name of "<stem>.png", "<stem>-2.png", ... Empty when none could be taken;
+// `error` then says why.
+std::string takeFreeName(const std::string& stem, std::string& error) {
+    std::string path;
+    if (createUnderFirstFreeName(stem, ".png", createEmpty, path, error) != CreateResult::Created)
+        return {};
+    return path;
 }
 } // namespace
 

@@ -207,4 +207,23 @@ CreateResult createFileAtomically(const std::string& path, const std::string& co
     return result;
 }
 
+std::string numberedName(const std::string& base, int n, const std::string& suffix) {
+    return base + (n > 1 ? "-" + std::to_string(n) : std::string()) + suffix;
+}
+
+CreateResult createUnderFirstFreeName(
+    const std::string& base, const std::string& suffix,
+    const std::function<CreateResult(const std::string& path, std::string& error)>& create, std::string& path,
+    std::string& error) {
+    for (int n = 1; n <= kMostNumberedNames; ++n) {
+        path = numberedName(base, n, suffix);
+        const CreateResult result = create(path, error);
+        if (result != CreateResult::NameTaken)
+            return result;
+    }
+    path = numberedName(base, 1, suffix);
+    error = "the names up to \"" + numberedName(base, kMostNumberedNames, suffix) + "\" are all taken";
+    return CreateResult::NameTaken;
+}
+
 } // namespace bl

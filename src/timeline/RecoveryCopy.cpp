@@ -22,27 +22,16 @@ std::string withoutSuffix(const std::string& path) {
 } // namespace
 
 std::string recoveryCopyName(const std::string& timelinePath, int n) {
-    return withoutSuffix(timelinePath) + ".recovered" + (n > 1 ? "-" + std::to_string(n) : std::string()) +
-           kSuffix;
+    return numberedName(withoutSuffix(timelinePath) + ".recovered", n, kSuffix);
 }
 
 RecoveryCopy writeRecoveryCopy(const std::string& timelinePath, const std::string& document) {
     RecoveryCopy copy;
-    for (int n = 1; n <= kMaxRecoveryCopies; ++n) {
-        copy.path = recoveryCopyName(timelinePath, n);
-        switch (createFileAtomically(copy.path, document, copy.error)) {
-        case CreateResult::Created:
-            copy.written = true;
-            return copy;
-        case CreateResult::Failed:
-            return copy;
-        case CreateResult::NameTaken:
-            break;
-        }
-    }
-    copy.path = recoveryCopyName(timelinePath, 1);
-    copy.error = "the names up to \"" + recoveryCopyName(timelinePath, kMaxRecoveryCopies) +
-                 "\" are all taken";
+    const auto create = [&document](const std::string& path, std::string& error) {
+        return createFileAtomically(path, document, error);
+    };
+    copy.written = createUnderFirstFreeName(withoutSuffix(timelinePath) + ".recovered", kSuffix, create,
+                                            copy.path, copy.error) == CreateResult::Created;
     return copy;
 }
 

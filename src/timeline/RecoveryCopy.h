@@ -5,6 +5,8 @@
 #include <ctime>
 #include <string>
 
+#include "src/timeline/AtomicFile.h"
+
 namespace bl {
 
 // The n-th name (from 1) for a recovery copy of the timeline file `timelinePath`: for
@@ -12,7 +14,7 @@ namespace bl {
 std::string recoveryCopyName(const std::string& timelinePath, int n);
 
 // Names tried before giving up.
-constexpr int kMaxRecoveryCopies = 1000;
+constexpr int kMaxRecoveryCopies = kMostNumberedNames;
 
 struct RecoveryCopy {
     bool written = false;
