@@ -176,6 +176,12 @@ class EditorLayoutOnScreen : public bltest::RunningShow {
         expectSeekWhereDrawn(where);
     }
 
+    // For a look at the window as the author sees it, the main bar moved and scrolled to its end.
+    void writePicture(const std::string& name) {
+        frame();
+        kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/" + name + ".png", app->copyWindowSurface());
+    }
+
     int length = 0;
 };
 
@@ -185,11 +191,8 @@ TEST_F(EditorLayoutOnScreen, AtEachWindowSizeNothingIsCoveredAndEverythingIsInRe
         start(size);
         ASSERT_EQ(app->getWindowSize(), size);
         expectEditorWorks(where);
-        if (size == glm::ivec2(1366, 768) || size == glm::ivec2(2560, 1440)) {
-            frame();
-            kit::writeImage(std::string(BL_TEST_OUTPUT_DIR) + "/editor_" + where + ".png",
-                            app->copyWindowSurface());
-        }
+        if (size == glm::ivec2(1366, 768) || size == glm::ivec2(2560, 1440))
+            writePicture("editor_" + where);
     }
 }
 
@@ -202,6 +205,8 @@ TEST_F(EditorLayoutOnScreen, InAWindowResizedWhileRunningNothingIsCoveredAndEver
         SDL_SetWindowSize(app->getWindow().sdlWindow(), size.x, size.y);
         ASSERT_EQ(app->getWindowSize(), size);
         expectEditorWorks(where);
+        if (size == glm::ivec2(1366, 768))
+            writePicture("editor_resized_to_1366x768");
     }
 }
 
